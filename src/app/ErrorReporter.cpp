@@ -1,0 +1,74 @@
+#include "app/ErrorReporter.h"
+
+#include <QMessageBox>
+#include <QSet>
+#include <exception>
+
+namespace voxmira {
+
+namespace {
+QSet<QString>& showing()
+{
+    static QSet<QString> s;
+    return s;
+}
+ErrorReporter::Presenter& presenter()
+{
+    static ErrorReporter::Presenter p;
+    return p;
+}
+} // namespace
+
+QString ErrorReporter::boxText(const QString& message)
+{
+    if (!message.isEmpty() && message.back().isLetterOrNumber())
+        return message + u'.';
+    return message;
+}
+
+bool ErrorReporter::isShowing(const QString& message)
+{
+    return showing().contains(message);
+}
+
+void ErrorReporter::setPresenter(Presenter p)
+{
+    presenter() = std::move(p);
+}
+
+void ErrorReporter::report(const QString& message)
+{
+    if (showing().contains(message))
+        return;
+    showing().insert(message);
+    const QString title = QCoreApplication::applicationName();
+    const QString text = boxText(message);
+    try {
+        if (presenter()) {
+            presenter()(title, text);
+        } else {
+            QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+            box.exec();
+        }
+    } catch (...) {
+        showing().remove(message);
+        throw;
+    }
+    showing().remove(message);
+}
+
+VoxmiraApplication::VoxmiraApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool VoxmiraApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ErrorReporter::report(QString::fromUtf8(e.what()));
+    } catch (...) {
+        ErrorReporter::report(QStringLiteral("Unknown error"));
+    }
+    return false;
+}
+
+} // namespace voxmira

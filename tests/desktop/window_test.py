@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""The real program in a virtual desktop: its window, and what a change of size writes.
+
+Run inside scripts/desktop-session (with --wm for the "wm" mode):
+    window_test.py BUILD_DIR plain|wm
+Each case starts its own portable copy of the program in a temporary folder, so that
+"settings.ini" lands beside that copy.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+TITLE = "MIRTANE - Voxmira"
+
+
+def run(*args, check=True):
+    return subprocess.run(args, check=check, capture_output=True, text=True).stdout
+
+
+def wait_until(what, predicate, timeout=10.0):
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
+class Program:
+    def __init__(self, build_dir, settings=None):
+        self.dir = tempfile.mkdtemp(prefix="voxmira-copy-", dir=os.environ.get("VOXMIRA_SESSION_DIR"))
+        shutil.copy2(os.path.join(build_dir, "voxmira"), self.dir)
+        shutil.copy2(os.path.join(build_dir, "license.txt"), self.dir)
+        shutil.copytree(os.path.join(build_dir, "Languages"), os.path.join(self.dir, "Languages"))
+        self.ini = os.path.join(self.dir, "settings.ini")
+        if settings is not None:
+            with open(self.ini, "wb") as f:
+                f.write(settings.encode())
+        env = dict(os.environ)
+        env.pop("QT_QPA_PLATFORM", None)
+        self.log = open(os.path.join(self.dir, "voxmira.log"), "w")
+        self.proc = subprocess.Popen([os.path.join(self.dir, "voxmira")], env=env, cwd="/",
+                                     stdout=self.log, stderr=subprocess.STDOUT)
+        self.wid = wait_until("the main window", self._find_window)
+
+    def _find_window(self):
+        if self.proc.poll() is not None:
+            raise AssertionError(f"the program ended with {self.proc.returncode}")
+        out = run("xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid), "--name", f"^{TITLE}$",
+                  check=False).split()
+        return out[0] if out else None
+
+    def settings_bytes(self):
+        try:
+            with open(self.ini, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+    def settings(self):
+        data = self.settings_bytes()
+        if data is None:
+            return None
+        values = {}
+        for line in data.decode().split("\r\n"):
+            if "=" in line:
+                k, v = line.split("=", 1)
+                values[k] = v
+        return values
+
+    def outer_geometry(self):
+        """Left, top, width, height of the whole window, frame included."""
+        info = run("xwininfo", "-id", self.wid)
+        field = lambda name: int(info.split(name + ":")[1].split()[0])
+        x, y = field("Absolute upper-left X"), field("Absolute upper-left Y")
+        w, h = field("Width"), field("Height")
+        extents = run("xprop", "-id", self.wid, "_NET_FRAME_EXTENTS", check=False)
+        left = right = top = bottom = 0
+        if "=" in extents:
+            left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
+        return (x - left, y - top, w + left + right, h + top + bottom)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.log.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def placement_of(values):
+    return tuple(int(values[k]) for k in ("Left", "Top", "Width", "Height"))
+
+
+def case_title_and_fresh_start_writes_nothing(build, mode):
+    p = Program(build)
+    try:
+        name = run("xprop", "-id", p.wid, "_NET_WM_NAME")
+        assert name.strip().endswith(f'"{TITLE}"'), name
+        time.sleep(1.0)
+        assert p.settings_bytes() is None, "a start with default settings wrote the settings file"
+    finally:
+        p.stop()
+
+
+def case_resize_writes_placement(build, mode):
+    p = Program(build)
+    try:
+        run("xdotool", "windowsize", p.wid, "600", "300")
+        values = wait_until("the new placement in settings.ini",
+                            lambda: (v := p.settings()) and v.get("WindowState") == "Normal"
+                            and placement_of(v) == p.outer_geometry() and v)
+        _, _, width, height = placement_of(values)
+        assert width >= 600 and height >= 300, values
+        assert list(values) == ["Left", "Top", "Height", "Width", "WindowState"], values
+    finally:
+        p.stop()
+
+
+def case_restart_restores_placement_without_drift(build, mode):
+    stored = "[Settings]\r\nLeft=100\r\nTop=80\r\nHeight=360\r\nWidth=640\r\nWindowState=Normal\r\n"
+    p = Program(build, stored)
+    try:
+        wait_until("the stored placement", lambda: p.outer_geometry() == (100, 80, 640, 360), timeout=5)
+        time.sleep(0.7)
+        assert p.outer_geometry() == (100, 80, 640, 360), p.outer_geometry()
+        assert p.settings_bytes() == stored.encode(), p.settings_bytes()
+    finally:
+        p.stop()
+
+
+def case_maximize_minimize_and_close(build, mode):
+    p = Program(build)
+    try:
+        run("xdotool", "windowsize", p.wid, "560", "280")
+        normal = wait_until("the normal placement", lambda: (v := p.settings()) and v.get("WindowState") == "Normal"
+                            and placement_of(v) == p.outer_geometry() and v)
+        run("wmctrl", "-i", "-r", p.wid, "-b", "add,maximized_vert,maximized_horz")
+        maximized = wait_until("WindowState=Maximized",
+                               lambda: (v := p.settings()) and v.get("WindowState") == "Maximized" and v)
+        assert placement_of(maximized) == placement_of(normal), (normal, maximized)
+        run("wmctrl", "-i", "-r", p.wid, "-b", "remove,maximized_vert,maximized_horz")
+        wait_until("WindowState=Normal again", lambda: (v := p.settings()) and v.get("WindowState") == "Normal")
+        before = p.settings_bytes()
+        run("xdotool", "windowminimize", p.wid)
+        wait_until("the minimized state",
+                   lambda: "_NET_WM_STATE_HIDDEN" in run("xprop", "-id", p.wid, "_NET_WM_STATE", check=False))
+        time.sleep(0.5)
+        assert p.settings_bytes() == before, "minimizing wrote settings"
+        run("wmctrl", "-i", "-c", p.wid)
+        assert p.proc.wait(10) == 0
+        assert p.settings_bytes() == before, "closing wrote settings"
+    finally:
+        p.stop()
+
+
+def case_minimum_track_size(build, mode):
+    p = Program(build)
+    try:
+        run("xdotool", "windowsize", p.wid, "40", "40")
+        time.sleep(0.5)
+        _, _, w, h = p.outer_geometry()
+        assert w >= 158 and h >= 177, (w, h)
+    finally:
+        p.stop()
+
+
+CASES = {
+    "plain": [case_title_and_fresh_start_writes_nothing, case_resize_writes_placement,
+              case_restart_restores_placement_without_drift],
+    "wm": [case_title_and_fresh_start_writes_nothing, case_resize_writes_placement,
+           case_restart_restores_placement_without_drift, case_maximize_minimize_and_close,
+           case_minimum_track_size],
+}
+
+
+def main():
+    build, mode = sys.argv[1], sys.argv[2]
+    passed = failed = 0
+    for case in CASES[mode]:
+        try:
+            case(build, mode)
+            passed += 1
+            print(f"PASS {mode}: {case.__name__}")
+        except Exception:
+            failed += 1
+            print(f"FAIL {mode}: {case.__name__}")
+            traceback.print_exc()
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -81,6 +81,10 @@ TAppForm::TAppForm(const AppFormEnvironment& env, QWidget* parent) : QMainWindow
     buildLayout();
     buildMenu();
     createTimers();
+    wireSpeech();
+    wireMagnifier();
+    wireOptions();
+    wireWeb();
     resize(DesignClientWidth, DesignClientHeight + menuBar()->sizeHint().height());
     setMinimumSize(MinTrackWidth, MinTrackHeight);
     try {
@@ -266,6 +270,7 @@ void TAppForm::FormCreate()
     v.VersionText = QString::fromStdString(formatVersionText(fileVersionMS()));
     v.AppTitle = v.CompanyName + QStringLiteral(" - ") + v.ProductName;
     setWindowTitle(v.AppTitle);
+    // 4. the system's newer voices (speech)
 
     v.DataFolder = QString::fromStdString(chooseDataFolder(m_env.executableDir.toStdString(),
                                                            m_env.userConfigDir.toStdString(),
@@ -285,6 +290,7 @@ void TAppForm::FormCreate()
         exttoSpeech1->trigger();
     if (m_settings->readString("Zoom", "ON") == "OFF")
         Zoom1->trigger();
+    // 15. the interface language (language)
 }
 
 double TAppForm::pixelRatio() const

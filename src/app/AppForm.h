@@ -28,6 +28,10 @@ struct AppFormEnvironment {
     QString userConfigDir;            // the user's configuration folder
     AutoRunEntry* autoRun = nullptr;  // required
     QSize primaryScreenSize;          // physical pixels; empty: ask the primary screen
+    // --- speech ---
+    // --- magnifier ---
+    // --- language and options ---
+    // --- web ---
 };
 
 class TAppForm : public QMainWindow {
@@ -50,6 +54,17 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    // Each subsystem's handlers live in AppForm<Subsystem>.cpp. Its wire function connects them
+    // before start-up runs, so that start-up's changes of the controls run the handlers too.
+    void wireSpeech();
+    void wireMagnifier();
+    void wireOptions();
+    void wireWeb();
+    // --- speech ---
+    // --- magnifier ---
+    // --- language and options ---
+    // --- web ---
+
     void buildLayout();
     void buildMenu();
     void createTimers();

@@ -41,20 +41,17 @@ void ErrorReporter::report(const QString& message)
     if (showing().contains(message))
         return;
     showing().insert(message);
+    struct Done {
+        QString message;
+        ~Done() { showing().remove(message); }
+    } done{message};
     const QString title = QCoreApplication::applicationName();
-    const QString text = boxText(message);
-    try {
-        if (presenter()) {
-            presenter()(title, text);
-        } else {
-            QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
-            box.exec();
-        }
-    } catch (...) {
-        showing().remove(message);
-        throw;
+    if (presenter()) {
+        presenter()(title, boxText(message));
+        return;
     }
-    showing().remove(message);
+    QMessageBox box(QMessageBox::Critical, title, boxText(message), QMessageBox::Ok);
+    box.exec();
 }
 
 VoxmiraApplication::VoxmiraApplication(int& argc, char** argv) : QApplication(argc, argv) {}

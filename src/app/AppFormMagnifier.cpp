@@ -1,0 +1,9 @@
+#include "app/AppForm.h"
+
+namespace voxmira {
+
+void TAppForm::wireMagnifier()
+{
+}
+
+} // namespace voxmira

@@ -1,0 +1,9 @@
+#include "app/AppForm.h"
+
+namespace voxmira {
+
+void TAppForm::wireOptions()
+{
+}
+
+} // namespace voxmira

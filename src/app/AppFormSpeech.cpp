@@ -1,0 +1,9 @@
+#include "app/AppForm.h"
+
+namespace voxmira {
+
+void TAppForm::wireSpeech()
+{
+}
+
+} // namespace voxmira

@@ -1,0 +1,67 @@
+#include "app/linux/AutoRunEntryXdg.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace voxmira {
+namespace {
+
+TEST(AutoRunEntryXdg, ExecLineKeepsAnyPathInOneQuotedArgument)
+{
+    struct Row { const char* path; const char* exec; };
+    const Row rows[] = {
+        {"/opt/voxmira/voxmira", R"("/opt/voxmira/voxmira" /auto)"},
+        {"/home/a b/My Apps/voxmira", R"("/home/a b/My Apps/voxmira" /auto)"},
+        {R"(/tmp/q"$`\x/voxmira)", R"("/tmp/q\\"\\$\\`\\\\x/voxmira" /auto)"},
+        {"/tmp/100%/voxmira", R"("/tmp/100%%/voxmira" /auto)"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(AutoRunEntryXdg::execLine(QString::fromUtf8(r.path)).toStdString(), r.exec) << r.path;
+}
+
+TEST(AutoRunEntryXdg, CreateReadAndRemove)
+{
+    QTemporaryDir dir;
+    AutoRunEntryXdg entry(dir.filePath(QStringLiteral("autostart")));
+    EXPECT_TRUE(entry.command().isEmpty());
+    entry.create(QStringLiteral("MIRTANE - Voxmira"), QStringLiteral("/home/a b/voxmira"));
+    EXPECT_EQ(entry.command(), QStringLiteral("\"/home/a b/voxmira\" /auto"));
+    QFile f(entry.filePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray content = f.readAll();
+    EXPECT_TRUE(content.contains("\nName=MIRTANE - Voxmira\n")) << content.constData();
+    EXPECT_TRUE(content.startsWith("[Desktop Entry]\n"));
+    entry.remove();
+    EXPECT_TRUE(entry.command().isEmpty());
+    entry.remove();  // a missing entry is no error
+}
+
+TEST(AutoRunEntryXdg, EntryWithoutExecReadsAsNoEntry)
+{
+    QTemporaryDir dir;
+    AutoRunEntryXdg entry(dir.path());
+    QFile f(entry.filePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Other]\nExec=/bin/false\n[Desktop Entry]\nName=x\n");
+    f.close();
+    EXPECT_TRUE(entry.command().isEmpty());
+}
+
+TEST(AutoRunEntryXdg, UncreatableFolderFailsWithTheKeyMessage)
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    AutoRunEntryXdg entry(dir.filePath(QStringLiteral("file/autostart")));
+    try {
+        entry.create(QStringLiteral("MIRTANE - Voxmira"), QStringLiteral("/x"));
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Failed to create key " + dir.filePath(QStringLiteral("file/autostart")).toStdString());
+    }
+}
+
+} // namespace
+} // namespace voxmira

@@ -4,6 +4,8 @@
 #include "app/ErrorReporter.h"
 #include "app/core/DataFolder.h"
 #include "app/core/VersionData.h"
+#include "language/Language.h"
+#include "magnifier/ZoomView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -106,7 +108,7 @@ void TAppForm::buildLayout()
     panel1Layout->setSpacing(0);
     setCentralWidget(Panel1);
 
-    zoomImage = new QLabel(Panel1);
+    zoomImage = new ZoomView(Panel1);
     zoomImage->setObjectName(QStringLiteral("zoomImage"));
     zoomImage->setMinimumSize(0, 0);
     zoomImage->hide();
@@ -271,6 +273,8 @@ void TAppForm::FormCreate()
     v.AppTitle = v.CompanyName + QStringLiteral(" - ") + v.ProductName;
     setWindowTitle(v.AppTitle);
     // 4. the system's newer voices (speech)
+    if (isAdministrator())
+        SpeechOneCoreKopyala();
 
     v.DataFolder = QString::fromStdString(chooseDataFolder(m_env.executableDir.toStdString(),
                                                            m_env.userConfigDir.toStdString(),
@@ -290,7 +294,7 @@ void TAppForm::FormCreate()
         exttoSpeech1->trigger();
     if (m_settings->readString("Zoom", "ON") == "OFF")
         Zoom1->trigger();
-    // 15. the interface language (language)
+    LoadLanguage(QString(), m_env.executableDir);  // 15.
 }
 
 double TAppForm::pixelRatio() const

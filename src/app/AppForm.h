@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,9 +18,18 @@ class QMenu;
 class QSlider;
 class QStatusBar;
 class QTimer;
+class QUrl;
 class QWidget;
 
 namespace voxmira {
+
+class RegistryHive;
+class SpeechVoice;
+class ScreenGrabber;
+class ZoomView;
+struct UpdateCheckSetup;
+struct UpdateCheckShared;
+class TNewVer;
 
 // What the main window needs from its surroundings; tests give their own.
 struct AppFormEnvironment {
@@ -29,9 +39,21 @@ struct AppFormEnvironment {
     AutoRunEntry* autoRun = nullptr;  // required
     QSize primaryScreenSize;          // physical pixels; empty: ask the primary screen
     // --- speech ---
+    SpeechVoice* speech = nullptr;          // the speech engine; null: none (the voice list stays empty)
+    RegistryHive* voiceRegistry = nullptr;  // the system's voice token store; null: the platform has none
+    std::function<bool()> isAdministrator;  // empty: the process's own rights
     // --- magnifier ---
+    ScreenGrabber* screenGrabber = nullptr;  // null: the magnifier shows nothing
     // --- language and options ---
+    // Starts a new copy of the program, detached; false when it could not be started.
+    // Empty: QProcess::startDetached.
+    std::function<bool(const QString& program)> startDetached;
     // --- web ---
+    // Changes the update check before it starts: tests give the site, the trusted certificate,
+    // short time-outs, the clock and the store. Empty: the program's own check.
+    std::function<void(UpdateCheckSetup&)> adjustUpdateCheck;
+    // Opens an address in the user's browser (the update notice's link). Empty: QDesktopServices.
+    std::function<void(const QUrl& url)> openUrl;
 };
 
 class TAppForm : public QMainWindow {
@@ -61,9 +83,35 @@ private:
     void wireOptions();
     void wireWeb();
     // --- speech ---
+    void TimerVoicesTimer();
+    void cbVoicesChange(int index);
+    void appendLateVoices();
+    void selectSavedVoice(int from);
+    void SpeechOneCoreKopyala();
+    bool isAdministrator() const;
+    // Speaks marked-up text with the voice at a position of the collection, as each utterance
+    // does: release, list, take the token there, choose it, speak without waiting. Throws when
+    // the position lies outside the collection or the engine fails.
+    void speakWithVoiceAt(int position, const QString& xml);
+    SpeechVoice* SpVoice1 = nullptr;  // the speech component, lives for the run
+    bool m_voicesListed = false;      // the list was filled completely
+    bool m_voicePicked = false;       // the user picked a voice in this run
     // --- magnifier ---
+    void TimerZoomTimer();
+    void Zoom1Click();
+    void tbZoomFactorChange();
+    void chkCrosshairClick();
     // --- language and options ---
+    void StartMinimized1Click();
+    void AutoRunatStartup1Click();
+    void ResettoDefaults1Click();
+    void Help2Click();
     // --- web ---
+    void TimerCheckerTimer();
+    void UpdateNotifications1Click();
+    int CheckStarted = 0;                              // the update check was started in this run
+    std::shared_ptr<UpdateCheckShared> m_updateCheck;  // shared with the checker thread
+    TNewVer* NewVer = nullptr;                         // the update notice once shown; deleted with the window
 
     void buildLayout();
     void buildMenu();
@@ -89,7 +137,7 @@ private:
 
     // Layout; object names are the controls' layout names.
     QWidget* Panel1 = nullptr;
-    QLabel* zoomImage = nullptr;
+    ZoomView* zoomImage = nullptr;
     QWidget* pnlMain = nullptr;
     QGroupBox* gbTTS = nullptr;
     QComboBox* cbVoices = nullptr;

@@ -1,9 +1,61 @@
+// The update check's side of the main window: the timer that starts the checker thread and
+// picks up its result, the notice, and the menu item that switches the feature.
 #include "app/AppForm.h"
+
+#include "app/AppValues.h"
+#include "web/TChecker.h"
+#include "web/TNewVer.h"
+#include "web/linux/UpdateStoreIni.h"
+
+#include <QAction>
+#include <QTimer>
+#include <QUrl>
+#include <stdexcept>
 
 namespace voxmira {
 
 void TAppForm::wireWeb()
 {
+    connect(TimerChecker, &QTimer::timeout, this, &TAppForm::TimerCheckerTimer);
+    connect(UpdateNotifications1, &QAction::triggered, this, &TAppForm::UpdateNotifications1Click);
+}
+
+void TAppForm::TimerCheckerTimer()
+{
+    if (CheckStarted == 0) {
+        CheckStarted = 1;
+        const AppValues& v = appValues();
+        UpdateCheckSetup setup = defaultUpdateCheckSetup(
+            v.AppTitle.toStdString(), v.VersionText.toStdString(), MakerSite().toStdString(),
+            UpdateStoreIni::defaultFile(m_env.userConfigDir.toStdString(), v.CompanyName.toStdString(),
+                                        v.ProductName.toStdString()));
+        if (m_env.adjustUpdateCheck)
+            m_env.adjustUpdateCheck(setup);
+        m_updateCheck = TChecker::start(std::move(setup));
+        return;
+    }
+    if (!m_updateCheck || !m_updateCheck->CheckDone.load(std::memory_order_acquire))
+        return;
+    TimerChecker->stop();
+    UpdateNotifications1->setEnabled(true);
+    const UpdateCheckResult& r = m_updateCheck->result;
+    if (r.ShowUpdate == 0)
+        UpdateNotifications1->setChecked(false);
+    if (r.NewVersionFound && !NewVer) {
+        NewVer = new TNewVer(QString::fromStdString(r.NewVersion), QString::fromStdString(r.DownloadURL),
+                             appValues().ProductName, MakerSite(), m_env.openUrl);
+        // A window of its own, not a child: it is deleted with the main window.
+        connect(this, &QObject::destroyed, NewVer, [notice = NewVer] { delete notice; });
+    }
+}
+
+void TAppForm::UpdateNotifications1Click()
+{
+    // The item's mark has already turned over; the stored switch follows it. It takes effect
+    // at the next start.
+    if (!m_updateCheck || !m_updateCheck->store)
+        throw std::runtime_error("The update settings are not available");
+    m_updateCheck->store->writeInteger("ShowUpdate", UpdateNotifications1->isChecked() ? 1 : 0);
 }
 
 } // namespace voxmira

@@ -1,9 +1,15 @@
 #include "app/AppForm.h"
 #include "app/ErrorReporter.h"
 #include "app/linux/AutoRunEntryXdg.h"
+#include "speech/SpeechVoiceComposite.h"
+#include "speech/linux/SpeechVoiceEspeak.h"
+#include "speech/linux/SpeechVoiceSpeechd.h"
+#include "magnifier/linux/ScreenGrabberX11.h"
+#include "web/PostForm.h"
 
 #include <QFileInfo>
 #include <QIcon>
+#include <QLocale>
 #include <QStandardPaths>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +39,31 @@ int main(int argc, char** argv)
     env.executableDir = QCoreApplication::applicationDirPath();
     env.userConfigDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     env.autoRun = &autoRun;
+    // --- speech ---
+    // The built-in espeak-ng voices are there at once, with the voice for the user's language
+    // first; speech-dispatcher's voices follow when its service has answered, on a worker.
+    voxmira::SpeechVoiceEspeak espeak(QLocale::system().name().toStdString());
+    voxmira::SpeechVoiceSpeechd speechd;
+    voxmira::SpeechVoiceComposite speech({&espeak, &speechd});
+    speechd.start();
+    env.speech = &speech;
+    // --- magnifier ---
+    // Without the screen the program still reads aloud; the magnifier then shows nothing.
+    std::unique_ptr<voxmira::ScreenGrabberX11> screenGrabber;
+    try {
+        screenGrabber = std::make_unique<voxmira::ScreenGrabberX11>();
+        env.screenGrabber = screenGrabber.get();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Voxmira: the magnifier is unavailable: %s\n", e.what());
+    }
+    // --- web ---
+    // The HTTP library is set up once, before any thread uses it, and never torn down: the
+    // update checker's thread may still be waiting on the network when the program ends.
+    try {
+        voxmira::initPostForm();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Voxmira: the update check is unavailable: %s\n", e.what());
+    }
 
     voxmira::TAppForm form(env);
     form.show();

@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <optional>
 #include <stdexcept>
 
 namespace voxmira {
@@ -24,18 +26,33 @@ QString AutoRunEntryXdg::filePath() const
 
 QString AutoRunEntryXdg::command() const
 {
+    // Only a regular file is read: opening a pipe in its place would block the start.
     QFile f(filePath());
-    if (!f.open(QIODevice::ReadOnly))
+    if (!QFileInfo(f).isFile() || !f.open(QIODevice::ReadOnly))
         return {};
+    // An entry marked Hidden=true is one the user deleted (it may hide a system-wide entry of
+    // the same name): desktops do not start it, so it counts as no entry.
     bool inEntry = false;
+    std::optional<QString> exec;
+    std::optional<bool> hidden;
     while (!f.atEnd()) {
         const QString line = QString::fromUtf8(f.readLine()).trimmed();
-        if (line.startsWith(u'['))
+        if (line.startsWith(u'[')) {
             inEntry = line == QStringLiteral("[Desktop Entry]");
-        else if (inEntry && line.startsWith(QStringLiteral("Exec=")))
-            return line.mid(5).trimmed();
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!inEntry || line.startsWith(u'#') || eq < 0)
+            continue;
+        // Blanks round the "=" are allowed; the first line of a key counts.
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == QStringLiteral("Exec") && !exec)
+            exec = value;
+        else if (key == QStringLiteral("Hidden") && !hidden)
+            hidden = value == QStringLiteral("true");
     }
-    return {};
+    return hidden.value_or(false) ? QString() : exec.value_or(QString());
 }
 
 QString AutoRunEntryXdg::execLine(const QString& executablePath)

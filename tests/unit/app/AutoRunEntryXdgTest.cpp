@@ -48,6 +48,30 @@ TEST(AutoRunEntryXdg, EntryWithoutExecReadsAsNoEntry)
     EXPECT_TRUE(entry.command().isEmpty());
 }
 
+TEST(AutoRunEntryXdg, HiddenEntryReadsAsNoEntry)
+{
+    struct Row { const char* name; const char* content; const char* command; };
+    const Row rows[] = {
+        {"hidden", "[Desktop Entry]\nExec=\"/x\" /auto\nHidden=true\n", ""},
+        {"hidden before exec", "[Desktop Entry]\nHidden=true\nExec=/x\n", ""},
+        {"not hidden", "[Desktop Entry]\nExec=/x\nHidden=false\n", "/x"},
+        {"hidden in another group", "[Desktop Entry]\nExec=/x\n[Desktop Action a]\nHidden=true\n", "/x"},
+        {"blanks round the equals sign", "[Desktop Entry]\nExec = /x /auto\nHidden = false\n", "/x /auto"},
+        {"first exec counts", "[Desktop Entry]\nExec=/first\nExec=/second\n", "/first"},
+        {"empty exec", "[Desktop Entry]\nExec=\n", ""},
+        {"comment", "[Desktop Entry]\n# Exec=/x\n", ""},
+    };
+    for (const Row& r : rows) {
+        QTemporaryDir dir;
+        AutoRunEntryXdg entry(dir.path());
+        QFile f(entry.filePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(r.content);
+        f.close();
+        EXPECT_EQ(entry.command().toStdString(), r.command) << r.name;
+    }
+}
+
 TEST(AutoRunEntryXdg, UncreatableFolderFailsWithTheKeyMessage)
 {
     QTemporaryDir dir;

@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""CPU time per frame of the program while it magnifies, next to xzoom, in the same session.
+
+Run inside scripts/desktop-session:
+    zoom_cpu.py BUILD_DIR ZOOM_FIXTURE [SECONDS]
+First the program with the magnifier off (what its other timers cost), then for 2x, 4x and 8x:
+the program with its view at 511 x 180 and the pointer resting over a
+patterned window, then `xzoom -mag M -delay 25 -source +X+Y -geometry 511x180` with its source
+area centred on the same pointer; each measured for SECONDS (default 20) once start-up work is
+over (start-up work such as the speech service's voice list is not counted).
+CPU time is the process's user and system time from /proc/PID/stat (clock ticks, all threads).
+Frames are counted at the nominal 40 per second for both programs.
+"""
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "desktop"))
+from window_test import Program, run, wait_until  # noqa: E402
+import zoom_pattern as zp  # noqa: E402
+
+POINTER = (640, 700)
+VIEW = (511, 180)
+RATE = 40
+
+
+def cpu_seconds(pid):
+    # utime + stime of the whole process, threads that have ended included.
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def settle(pid, quiet_percent=5.0, limit=90.0):
+    """Waits until start-up work is over (the speech service's voice list, which takes seconds of
+    CPU, starts a few seconds in): at least 8 s, then three quiet seconds in a row."""
+    time.sleep(5.0)
+    end, quiet = time.monotonic() + limit, 0
+    while quiet < 3:
+        c0 = cpu_seconds(pid)
+        time.sleep(1.0)
+        quiet = quiet + 1 if (cpu_seconds(pid) - c0) * 100.0 <= quiet_percent else 0
+        if time.monotonic() > end:
+            print(f"  (process {pid} never went quiet within {limit:.0f} s)", flush=True)
+            return
+
+
+def measure(pid, seconds):
+    settle(pid)
+    c0, t0 = cpu_seconds(pid), time.monotonic()
+    time.sleep(seconds)
+    c1, t1 = cpu_seconds(pid), time.monotonic()
+    frames = (t1 - t0) * RATE
+    return (c1 - c0) * 1000.0 / frames, (c1 - c0) / (t1 - t0) * 100.0
+
+
+def view_top(fixture, wid):
+    info = run("xwininfo", "-id", wid)
+    field = lambda name: int(info.split(name + ":")[1].split()[0])
+    x, y, w, h = field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")
+    shot = zp.Shot(fixture, x, y, w, h)
+    top = next((r for r in range(h) if shot.decoded(0, r) is not None), None)
+    return top, w, h
+
+
+def voxmira(build, fixture, step, seconds):
+    p = Program(build, f"[Settings]\r\nLeft=20\r\nTop=20\r\nMagnification={step}\r\nTTS=OFF\r\n")
+    try:
+        run("xdotool", "mousemove", *map(str, POINTER))
+        top, _, _ = wait_until("the magnified view", lambda: (v := view_top(fixture, p.wid))[0] is not None and v)
+        run("xdotool", "windowsize", p.wid, str(VIEW[0]), str(VIEW[1] + top))
+        wait_until("the 511 x 180 view", lambda: (v := view_top(fixture, p.wid)) == (top, VIEW[0], VIEW[1] + top))
+        return measure(p.proc.pid, seconds)
+    finally:
+        p.stop()
+
+
+def voxmira_idle(build, seconds):
+    """The same program with the magnifier switched off: what the rest of it costs meanwhile."""
+    p = Program(build, "[Settings]\r\nLeft=20\r\nTop=20\r\nTTS=OFF\r\nZoom=OFF\r\n")
+    try:
+        run("xdotool", "mousemove", *map(str, POINTER))
+        return measure(p.proc.pid, seconds)
+    finally:
+        p.stop()
+
+
+def xzoom(mag, seconds):
+    sx, sy = POINTER[0] - VIEW[0] // (2 * mag), POINTER[1] - VIEW[1] // (2 * mag)
+    proc = subprocess.Popen(["xzoom", "-mag", str(mag), "-delay", "25", "-source", f"+{sx}+{sy}",
+                             "-geometry", f"{VIEW[0]}x{VIEW[1]}"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        # xzoom sets no _NET_WM_PID; its title is "xzoom xM".
+        wait_until("xzoom's window", lambda: run("xdotool", "search", "--name", f"^xzoom x{mag}$", check=False).split())
+        if proc.poll() is not None:
+            raise AssertionError(f"xzoom ended with {proc.returncode}")
+        return measure(proc.pid, seconds)
+    finally:
+        proc.terminate()
+        proc.wait(5)
+
+
+def main():
+    build, fixture_path = sys.argv[1], sys.argv[2]
+    seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 20.0
+    x, y, w, h = 0, 300, 1280, 724
+    fixture = subprocess.Popen([fixture_path, "pattern", str(x), str(y), str(w), str(h)], stdout=subprocess.PIPE, text=True)
+    assert fixture.stdout.readline().strip() == "ready"
+    try:
+        print(f"CPU per frame at {RATE} frames/s, {VIEW[0]} x {VIEW[1]} view, {seconds:.0f} s each")
+        idle_ms, idle_pct = voxmira_idle(build, seconds)
+        print(f"voxmira with the magnifier off: {idle_ms:.3f} ms per 25 ms ({idle_pct:.2f}% of a core)", flush=True)
+        print(f"{'factor':>6} {'voxmira ms':>11} {'(% core)':>9} {'xzoom ms':>9} {'(% core)':>9} {'ratio':>6}")
+        for mag in (2, 4, 8):
+            v_ms, v_pct = voxmira(build, fixture_path, mag // 2, seconds)
+            x_ms, x_pct = xzoom(mag, seconds)
+            print(f"{mag:>5}x {v_ms:>11.3f} {v_pct:>8.2f}% {x_ms:>9.3f} {x_pct:>8.2f}% {v_ms / x_ms:>6.2f}", flush=True)
+    finally:
+        fixture.terminate()
+        fixture.wait(5)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,33 @@
+#include "language/Language.h"
+
+#include "language/linux/UiLanguageLinux.h"
+
+namespace voxmira {
+
+namespace {
+
+LanguageCatalog& catalog()
+{
+    static LanguageCatalog instance;
+    return instance;
+}
+
+} // namespace
+
+void LoadLanguage(const QString& languageName, const QString& executableDir)
+{
+    catalog().load(std::filesystem::path(executableDir.toStdString()), userDefaultUiLanguage(),
+                   languageName.toStdString());
+}
+
+QString Translate(const QString& english)
+{
+    return QString::fromStdString(catalog().translate(english.toStdString()));
+}
+
+const LanguageCatalog& currentLanguage()
+{
+    return catalog();
+}
+
+} // namespace voxmira

@@ -1,0 +1,27 @@
+#pragma once
+// What the magnifier needs of the screen: the pointer, the screen's size and copies of screen
+// areas. Coordinates are physical pixels of the whole desktop, with (0, 0) at its top left.
+#include "magnifier/core/PixelRows.h"
+#include "magnifier/core/ZoomGeometry.h"
+
+#include <optional>
+
+namespace voxmira {
+
+class ScreenGrabber {
+public:
+    virtual ~ScreenGrabber() = default;
+
+    // Empty when the position cannot be read, for example while the pointer is on another screen.
+    virtual std::optional<ZoomPoint> pointerPosition() = 0;
+    // The screen the desktop shows on (the primary one where there are several) and the virtual
+    // screen spanning all monitors.
+    virtual ZoomSize screenSize() = 0;
+    virtual ZoomSize virtualScreenSize() = 0;
+    // Copies an area of the screen; what lies outside the screen comes out black. The pixels are
+    // 0x??RRGGBB words whose top byte means nothing, owned by the grabber and valid until its next
+    // grab. Empty when the copy failed.
+    virtual std::optional<ConstPixelRows> grab(const ZoomRect& area) = 0;
+};
+
+} // namespace voxmira

@@ -1,0 +1,13 @@
+#pragma once
+#include "magnifier/core/PixelRows.h"
+#include "magnifier/core/ZoomGeometry.h"
+
+namespace voxmira {
+
+// Draws the crosshair one pixel wide: a horizontal line from (cross.x - armX, cross.y) and a
+// vertical one from (cross.x, cross.y - armY), each up to but not including its far end point
+// (cross + arm), the way a pen's line-to leaves its end point unpainted. What falls outside the
+// picture is clipped.
+void drawCrosshair(PixelRows picture, ZoomPoint cross, int armX, int armY, std::uint32_t colour = OpaqueBlack);
+
+} // namespace voxmira

@@ -1,0 +1,34 @@
+#pragma once
+#include "magnifier/ScreenGrabber.h"
+
+#include <memory>
+#include <string>
+
+namespace voxmira {
+
+// The screen of an X11 display, through a connection of its own. Areas are copied with MIT-SHM
+// into one shared-memory image that is made again only when the area's size changes; where the
+// extension is missing or refused (a remote display), with plain XGetImage. Use from one thread.
+class ScreenGrabberX11 : public ScreenGrabber {
+public:
+    enum class Transfer { Automatic, PlainGetImage };
+
+    // An empty name means $DISPLAY. Throws std::runtime_error when the display cannot be opened.
+    explicit ScreenGrabberX11(const std::string& displayName = {}, Transfer transfer = Transfer::Automatic);
+    ~ScreenGrabberX11() override;
+    ScreenGrabberX11(const ScreenGrabberX11&) = delete;
+    ScreenGrabberX11& operator=(const ScreenGrabberX11&) = delete;
+
+    bool usesSharedMemory() const;
+
+    std::optional<ZoomPoint> pointerPosition() override;
+    ZoomSize screenSize() override;
+    ZoomSize virtualScreenSize() override;
+    std::optional<ConstPixelRows> grab(const ZoomRect& area) override;
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};
+
+} // namespace voxmira

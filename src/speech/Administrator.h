@@ -1,0 +1,8 @@
+#pragma once
+
+namespace voxmira {
+
+// Whether the program runs with administrator rights (on Linux: as root).
+bool isAdministrator();
+
+} // namespace voxmira

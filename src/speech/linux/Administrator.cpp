@@ -1,0 +1,12 @@
+#include "speech/Administrator.h"
+
+#include <unistd.h>
+
+namespace voxmira {
+
+bool isAdministrator()
+{
+    return geteuid() == 0;
+}
+
+} // namespace voxmira

@@ -1,0 +1,231 @@
+#include "speech/linux/SpeechVoiceEspeak.h"
+
+#include "speech/core/Ssml.h"
+#include "speech/core/VoiceOrder.h"
+
+#include <espeak-ng/speak_lib.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+namespace voxmira {
+
+namespace {
+
+std::vector<VoiceLanguage> languagesOf(const espeak_VOICE& v)
+{
+    // Pairs of a priority byte and a language name, ended by a zero priority.
+    std::vector<VoiceLanguage> out;
+    for (const char* p = v.languages; p && *p;) {
+        const int priority = static_cast<unsigned char>(*p);
+        const char* tag = p + 1;
+        out.push_back({tag, priority});
+        p = tag + std::strlen(tag) + 1;
+    }
+    return out;
+}
+
+// espeak-ng keeps one engine per process. It is started once and kept for the run: starting
+// it again for every utterance would cost far more than the utterance. After start-up every
+// call into it is made by one worker thread, in the order asked: cancelling waits until the
+// engine's own thread has let go of the sound device (about 40 ms while speaking), and that
+// wait must not fall on the caller, which is the window's thread.
+class EspeakEngine {
+public:
+    static EspeakEngine& instance()
+    {
+        static EspeakEngine engine;
+        return engine;
+    }
+
+    // Starts the engine and lists its voices once; throws when it cannot be started.
+    const std::vector<VoiceEntry>& start()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_started) {
+            // DONT_EXIT: without its data espeak-ng would end the whole program.
+            if (espeak_Initialize(AUDIO_OUTPUT_PLAYBACK, 0, nullptr, espeakINITIALIZE_DONT_EXIT) <= 0)
+                throw std::runtime_error("The espeak-ng speech engine could not be started");
+            if (const espeak_VOICE** voices = espeak_ListVoices(nullptr))
+                for (const espeak_VOICE** v = voices; *v; ++v)
+                    if ((*v)->identifier && (*v)->name)
+                        m_voices.push_back({(*v)->identifier, (*v)->name, languagesOf(**v)});
+            m_started = true;
+            m_worker = std::thread(&EspeakEngine::run, this);
+        }
+        return m_voices;
+    }
+
+    void speak(std::string voice, std::string ssml)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_queue.push_back({Kind::Speak, std::move(voice), std::move(ssml)});
+        m_wake.notify_one();
+    }
+
+    // What is queued is dropped; what is spoken stops.
+    void cancel()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_queue.clear();
+        m_queue.push_back({Kind::Cancel, {}, {}});
+        m_wake.notify_one();
+    }
+
+    // A failure of an earlier request, reported with the next one.
+    std::string takeFailure()
+    {
+        const std::lock_guard lock(m_mutex);
+        return std::exchange(m_failure, std::string());
+    }
+
+private:
+    enum class Kind { Speak, Cancel };
+    struct Request {
+        Kind kind;
+        std::string voice;
+        std::string ssml;
+    };
+
+    ~EspeakEngine()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+            m_queue.clear();
+            m_wake.notify_one();
+        }
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+
+    void run()
+    {
+        std::string loadedVoice;
+        for (;;) {
+            Request r;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+                if (m_stopping)
+                    break;
+                r = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            if (r.kind == Kind::Cancel) {
+                espeak_Cancel();
+                continue;
+            }
+            if (r.voice != loadedVoice) {
+                // A voice is loaded at once, not queued behind speech still going on.
+                espeak_Synchronize();
+                if (espeak_SetVoiceByName(r.voice.c_str()) != EE_OK) {
+                    fail("The espeak-ng voice \"" + r.voice + "\" cannot be loaded");
+                    continue;
+                }
+                loadedVoice = r.voice;
+            }
+            // Cancelling puts the engine's parameters back to earlier values: state the normal
+            // ones, to which the markup's rate, volume and pitch are relative.
+            espeak_SetParameter(espeakRATE, EspeakNormalWordsPerMinute, 0);
+            espeak_SetParameter(espeakVOLUME, 100, 0);
+            espeak_SetParameter(espeakPITCH, 50, 0);
+            espeak_SetParameter(espeakRANGE, 50, 0);
+            const espeak_ERROR result = espeak_Synth(r.ssml.c_str(), r.ssml.size() + 1, 0, POS_CHARACTER, 0,
+                                                     espeakCHARS_UTF8 | espeakSSML, nullptr, nullptr);
+            if (result != EE_OK)
+                fail(result == EE_BUFFER_FULL ? "The espeak-ng speech engine is busy"
+                                              : "The espeak-ng speech engine refused the text");
+        }
+        espeak_Cancel();
+    }
+
+    void fail(std::string message)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_failure = std::move(message);
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_started = false;
+    bool m_stopping = false;
+    std::vector<VoiceEntry> m_voices;  // as the engine lists them
+    std::deque<Request> m_queue;
+    std::string m_failure;
+    std::thread m_worker;
+};
+
+} // namespace
+
+SpeechVoiceEspeak::SpeechVoiceEspeak(std::string userLanguage) : m_userLanguage(std::move(userLanguage)) {}
+
+SpeechVoiceEspeak::~SpeechVoiceEspeak()
+{
+    Disconnect();
+}
+
+void SpeechVoiceEspeak::connect()
+{
+    const std::vector<VoiceEntry>& voices = EspeakEngine::instance().start();
+    if (m_listed)
+        return;
+    auto tokens = std::make_shared<std::vector<SpeechObjectToken>>();
+    for (VoiceEntry& e : orderVoices(voices, m_userLanguage))
+        tokens->emplace_back(std::move(e.id), std::move(e.description));
+    m_voices = SpeechObjectTokens(std::move(tokens));
+    m_listed = true;
+}
+
+void SpeechVoiceEspeak::setEventInterests(int interests)
+{
+    connect();
+    m_eventInterests = interests;
+}
+
+SpeechObjectTokens SpeechVoiceEspeak::GetVoices()
+{
+    connect();
+    return m_voices;
+}
+
+void SpeechVoiceEspeak::setVoice(const SpeechObjectToken& token)
+{
+    connect();
+    for (int i = 0; i < m_voices.Count(); ++i)
+        if (m_voices.Item(i).id() == token.id()) {
+            m_voice = token.id();
+            return;
+        }
+    throw std::invalid_argument("The voice \"" + token.GetDescription() + "\" does not belong to the espeak-ng engine");
+}
+
+void SpeechVoiceEspeak::Speak(const std::string& text, int flags)
+{
+    const std::vector<SpeechSegment> segments = segmentsToSpeak(text, flags);
+    connect();
+    EspeakEngine& engine = EspeakEngine::instance();
+    if (const std::string failure = engine.takeFailure(); !failure.empty())
+        throw std::runtime_error(failure);
+    if (flags & SVSFPurgeBeforeSpeak)
+        Disconnect();
+    if (segments.empty())
+        return;
+    engine.speak(m_voice.empty() ? m_voices.Item(0).id() : m_voice, toSsml(segments, EspeakRateLimits));
+    m_held = true;
+}
+
+void SpeechVoiceEspeak::Disconnect()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    EspeakEngine::instance().cancel();
+}
+
+} // namespace voxmira

@@ -1,0 +1,31 @@
+#pragma once
+// The update store as an INI file of its own, "update-store.ini" in MIRTANE/Voxmira/ under the
+// user's configuration folder (section "Settings"), whatever folder the settings file is in: it
+// belongs to the user, not to a portable copy, and Reset to Defaults leaves it alone.
+#include "app/core/IniFile.h"
+#include "web/core/UpdateStore.h"
+
+#include <filesystem>
+
+namespace voxmira {
+
+class UpdateStoreIni : public UpdateStore {
+public:
+    explicit UpdateStoreIni(std::filesystem::path file);
+    // <userConfigDir>/<company>/<product>/update-store.ini
+    static std::filesystem::path defaultFile(const std::filesystem::path& userConfigDir, const std::string& company,
+                                             const std::string& product);
+    const std::filesystem::path& fileName() const { return m_ini.fileName(); }
+
+    // Creates the file's folder; throws when it cannot.
+    void open() override;
+    std::string readString(std::string_view name, std::string_view def) const override;
+    int readInteger(std::string_view name, int def) const override;
+    void writeString(std::string_view name, std::string_view value) override;
+    void writeInteger(std::string_view name, int value) override;
+
+private:
+    IniFile m_ini;
+};
+
+} // namespace voxmira

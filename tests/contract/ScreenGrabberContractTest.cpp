@@ -1,0 +1,199 @@
+// The ScreenGrabber contract, against the fake and the X11 backend (with MIT-SHM and with plain
+// XGetImage). Run inside a desktop session: the X11 cases paint the fake's pattern into two
+// unmanaged windows at the screen's top-left and bottom-right corners and compare there.
+#include "fakes/FakeScreenGrabber.h"
+#include "magnifier/linux/ScreenGrabberX11.h"
+
+// GoogleTest before Xlib, whose macros (None, Bool) would clash with its names.
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+using namespace voxmira;
+
+namespace {
+
+// Where the pattern shows on the real screen; outside these the X11 screen shows anything.
+struct Scene {
+    virtual ~Scene() = default;
+    virtual ScreenGrabber& grabber() = 0;
+    virtual void movePointer(int x, int y) = 0;
+    virtual ZoomSize screen() = 0;
+};
+
+struct FakeScene : Scene {
+    FakeScreenGrabber fake;
+    ScreenGrabber& grabber() override { return fake; }
+    void movePointer(int x, int y) override { fake.pointer = ZoomPoint{x, y}; }
+    ZoomSize screen() override { return fake.screen; }
+};
+
+struct X11Scene : Scene {
+    Display* display = nullptr;
+    std::unique_ptr<ScreenGrabberX11> real;
+    std::vector<Window> windows;
+    std::vector<ZoomRect> rects;
+
+    explicit X11Scene(ScreenGrabberX11::Transfer transfer)
+    {
+        display = XOpenDisplay(nullptr);
+        if (!display)
+            return;
+        real = std::make_unique<ScreenGrabberX11>(std::string(), transfer);
+        const ZoomSize s = screen();
+        paint({0, 0, 300, 200});
+        paint({s.width - 200, s.height - 150, s.width, s.height});
+        XSync(display, False);
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            draw(windows[i], rects[i]);
+        XSync(display, False);
+    }
+    ~X11Scene() override
+    {
+        real.reset();
+        if (display)
+            XCloseDisplay(display);
+    }
+    void paint(ZoomRect r)
+    {
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        const Window w = XCreateWindow(display, DefaultRootWindow(display), r.left, r.top, unsigned(r.width()),
+                                       unsigned(r.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect, &a);
+        XMapRaised(display, w);
+        windows.push_back(w);
+        rects.push_back(r);
+    }
+    void draw(Window w, const ZoomRect& r)
+    {
+        const int screen = DefaultScreen(display);
+        XImage* image = XCreateImage(display, DefaultVisual(display, screen), unsigned(DefaultDepth(display, screen)),
+                                     ZPixmap, 0, nullptr, unsigned(r.width()), unsigned(r.height()), 32, 0);
+        image->data = static_cast<char*>(std::malloc(std::size_t(image->bytes_per_line) * std::size_t(r.height())));
+        for (int y = 0; y < r.height(); ++y)
+            for (int x = 0; x < r.width(); ++x)
+                XPutPixel(image, x, y, FakeScreenGrabber::pattern(r.left + x, r.top + y));
+        GC gc = XCreateGC(display, w, 0, nullptr);
+        XPutImage(display, w, gc, image, 0, 0, 0, 0, unsigned(r.width()), unsigned(r.height()));
+        XFreeGC(display, gc);
+        XDestroyImage(image);
+    }
+    ScreenGrabber& grabber() override { return *real; }
+    void movePointer(int x, int y) override
+    {
+        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+        XSync(display, False);
+    }
+    ZoomSize screen() override
+    {
+        const int s = DefaultScreen(display);
+        return {DisplayWidth(display, s), DisplayHeight(display, s)};
+    }
+};
+
+struct Backend {
+    const char* name;
+    std::function<std::unique_ptr<Scene>()> make;
+};
+
+class ScreenGrabberContract : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        scene = GetParam().make();
+        if (auto* x = dynamic_cast<X11Scene*>(scene.get()); x && !x->display)
+            FAIL() << "no X display: run this inside scripts/desktop-session";
+    }
+    std::unique_ptr<Scene> scene;
+
+    // Every pixel of a grab of `area`: the pattern where the screen is, black beyond it.
+    void expectScreen(const ZoomRect& area)
+    {
+        const std::optional<ConstPixelRows> rows = scene->grabber().grab(area);
+        ASSERT_TRUE(rows);
+        ASSERT_EQ(rows->width, area.width());
+        ASSERT_EQ(rows->height, area.height());
+        const ZoomSize s = scene->screen();
+        int bad = 0;
+        for (int y = 0; y < rows->height; ++y) {
+            for (int x = 0; x < rows->width; ++x) {
+                const int sx = area.left + x, sy = area.top + y;
+                const bool on = sx >= 0 && sy >= 0 && sx < s.width && sy < s.height;
+                const std::uint32_t want = on ? FakeScreenGrabber::pattern(sx, sy) : 0;
+                if ((rows->row(y)[x] & 0xffffffu) != want && bad++ < 3)
+                    ADD_FAILURE() << "at " << sx << ',' << sy << ": " << std::hex << rows->row(y)[x] << " instead of " << want;
+            }
+        }
+        EXPECT_EQ(bad, 0);
+    }
+};
+
+TEST_P(ScreenGrabberContract, CopiesAreasPixelExact)
+{
+    expectScreen({10, 20, 110, 70});
+    expectScreen({0, 0, 300, 200});
+}
+
+TEST_P(ScreenGrabberContract, AreasOfChangingSizesInTurn)
+{
+    for (int i = 0; i < 3; ++i) {
+        expectScreen({5, 5, 69, 27});
+        expectScreen({30, 40, 286, 130});
+        expectScreen({5, 5, 69, 27});
+    }
+}
+
+TEST_P(ScreenGrabberContract, WhatLiesOffTheScreenIsBlack)
+{
+    const ZoomSize s = scene->screen();
+    expectScreen({-20, -10, 80, 40});
+    expectScreen({s.width - 50, s.height - 30, s.width + 30, s.height + 20});
+    expectScreen({-100, -100, -50, -60});
+    expectScreen({s.width + 5, 10, s.width + 40, 30});
+}
+
+TEST_P(ScreenGrabberContract, EmptyAreaGivesNoPixels)
+{
+    const std::optional<ConstPixelRows> rows = scene->grabber().grab({10, 10, 10, 50});
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->width, 0);
+}
+
+TEST_P(ScreenGrabberContract, ScreenSizesAndPointer)
+{
+    EXPECT_EQ(scene->grabber().virtualScreenSize(), scene->screen());
+    EXPECT_EQ(scene->grabber().screenSize(), scene->screen());
+    scene->movePointer(123, 45);
+    EXPECT_EQ(scene->grabber().pointerPosition(), (ZoomPoint{123, 45}));
+    scene->movePointer(0, 0);
+    EXPECT_EQ(scene->grabber().pointerPosition(), (ZoomPoint{0, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ScreenGrabberContract, ::testing::Values(
+    Backend{"fake", [] { return std::unique_ptr<Scene>(new FakeScene); }},
+    Backend{"x11_shm", [] { return std::unique_ptr<Scene>(new X11Scene(ScreenGrabberX11::Transfer::Automatic)); }},
+    Backend{"x11_getimage", [] { return std::unique_ptr<Scene>(new X11Scene(ScreenGrabberX11::Transfer::PlainGetImage)); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScreenGrabberX11, UsesSharedMemoryWhereTheServerHasIt)
+{
+    if (!std::getenv("DISPLAY"))
+        FAIL() << "no X display: run this inside scripts/desktop-session";
+    EXPECT_TRUE(ScreenGrabberX11().usesSharedMemory());
+    EXPECT_FALSE(ScreenGrabberX11(std::string(), ScreenGrabberX11::Transfer::PlainGetImage).usesSharedMemory());
+}
+
+TEST(ScreenGrabberX11, UnknownDisplayIsAnError)
+{
+    EXPECT_THROW(ScreenGrabberX11(":4711"), std::runtime_error);
+}
+
+} // namespace

@@ -84,6 +84,7 @@ TAppForm::TAppForm(const AppFormEnvironment& env, QWidget* parent) : QMainWindow
     buildMenu();
     createTimers();
     wireSpeech();
+    wireReading();
     wireMagnifier();
     wireOptions();
     wireWeb();

@@ -24,6 +24,7 @@ class QWidget;
 namespace voxmira {
 
 class RegistryHive;
+class PointerTextSource;
 class SpeechVoice;
 class ScreenGrabber;
 class ZoomView;
@@ -42,6 +43,7 @@ struct AppFormEnvironment {
     SpeechVoice* speech = nullptr;          // the speech engine; null: none (the voice list stays empty)
     RegistryHive* voiceRegistry = nullptr;  // the system's voice token store; null: the platform has none
     std::function<bool()> isAdministrator;  // empty: the process's own rights
+    PointerTextSource* pointerText = nullptr;  // the pointer and the text under it; null: nothing is read
     // --- magnifier ---
     ScreenGrabber* screenGrabber = nullptr;  // null: the magnifier shows nothing
     // --- language and options ---
@@ -83,6 +85,14 @@ private:
     void wireOptions();
     void wireWeb();
     // --- speech ---
+    void wireReading();
+    void TimerDetectTextTimer();
+    std::optional<QString> ReadWindowText(QPoint screenPoint);  // nothing: no window there
+    void Konus(const QString& Str);
+    QString SpeakXML(const QString& str) const;
+    void TrackBar1Change();
+    void exttoSpeech1Click(bool checked);
+    QString LastSpokenText;  // the last non-empty cleaned text under the pointer, spoken or not
     void TimerVoicesTimer();
     void cbVoicesChange(int index);
     void appendLateVoices();

@@ -4,6 +4,7 @@
 #include "speech/SpeechVoiceComposite.h"
 #include "speech/linux/SpeechVoiceEspeak.h"
 #include "speech/linux/SpeechVoiceSpeechd.h"
+#include "speech/linux/PointerTextSourceAtspi.h"
 #include "magnifier/linux/ScreenGrabberX11.h"
 #include "web/PostForm.h"
 
@@ -26,6 +27,9 @@ int main(int argc, char** argv)
         }
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
+    // Toolkits decide at their own start whether to show their controls to the accessibility
+    // bus: switched on first, so that programs started from now on can be read.
+    voxmira::enableAccessibility();
     // The window titles are exactly the program's own texts: no display name is set, so the
     // toolkit appends nothing to them.
     QCoreApplication::setApplicationName(QStringLiteral("Voxmira"));
@@ -47,6 +51,8 @@ int main(int argc, char** argv)
     voxmira::SpeechVoiceComposite speech({&espeak, &speechd});
     speechd.start();
     env.speech = &speech;
+    voxmira::PointerTextSourceAtspi pointerText;
+    env.pointerText = &pointerText;
     // --- magnifier ---
     // Without the screen the program still reads aloud; the magnifier then shows nothing.
     std::unique_ptr<voxmira::ScreenGrabberX11> screenGrabber;

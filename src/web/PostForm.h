@@ -19,8 +19,20 @@ inline constexpr std::size_t MaxReplyBytes = 1024 * 1024;
 
 // Prepares the HTTP library for the whole run. Call once at start-up, before any thread uses
 // PostForm; PostForm calls it too. The library is never torn down, since a request may still
-// be running on a thread when the program ends.
+// be running on a thread when the program ends: should the program end while HTTP work is in
+// flight, the process ends at once with its exit status, without running the exit handlers
+// and library destructors that would free what that work still uses.
 void initPostForm();
+
+// Marks HTTP work in flight for as long as it lives (PostForm marks itself; a thread that nobody
+// waits for marks its whole run).
+class HttpWorkInFlight {
+public:
+    HttpWorkInFlight();
+    ~HttpWorkInFlight();
+    HttpWorkInFlight(const HttpWorkInFlight&) = delete;
+    HttpWorkInFlight& operator=(const HttpWorkInFlight&) = delete;
+};
 
 // Posts fields (ordered "name=value" texts) form-encoded as UTF-8 to address and returns the
 // reply body as UTF-8, decoded by the charset the reply names (UTF-8 when none).

@@ -36,8 +36,10 @@ std::shared_ptr<UpdateCheckShared> TChecker::start(UpdateCheckSetup setup)
     auto shared = std::make_shared<UpdateCheckShared>();
     shared->store = setup.store;
     try {
+        // Ready before the thread exists, so that the program's end always finds it prepared.
+        initPostForm();
         std::thread([shared, setup = std::move(setup)]() mutable { Execute(*shared, setup); }).detach();
-    } catch (const std::system_error& e) {
+    } catch (const std::exception& e) {
         shared->result.CheckFailed = true;
         shared->result.failure = e.what();
         shared->CheckDone.store(true, std::memory_order_release);
@@ -47,6 +49,7 @@ std::shared_ptr<UpdateCheckShared> TChecker::start(UpdateCheckSetup setup)
 
 void TChecker::Execute(UpdateCheckShared& shared, UpdateCheckSetup& setup)
 {
+    const HttpWorkInFlight inFlight;
     shared.CheckDone.store(false, std::memory_order_relaxed);
     UpdateCheckResult result;
     try {

@@ -14,10 +14,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace voxmira {
 namespace {
@@ -172,6 +174,7 @@ struct Engines {
     std::unique_ptr<SinkRecorder> recorder;
     std::string recorderFailure;
     bool recorderTried = false;
+    bool speechdWaited = false;
 };
 
 Engines& engines()
@@ -235,7 +238,8 @@ protected:
                 e.speechd->start();
             }
             // A cold start of the service and the listing of its voices take seconds.
-            waitFor([&] { return e.speechd->settled(); }, 120s);
+            if (!std::exchange(e.speechdWaited, true))
+                waitFor([&] { return e.speechd->settled(); }, 120s);
             if (e.speechd->GetVoices().Count() == 0)
                 UNAVAILABLE("Speech Dispatcher gave no voices: " +
                             (e.speechd->failure().empty() ? std::string("it did not answer") : e.speechd->failure()));
@@ -355,6 +359,70 @@ TEST_P(SpeechVoiceContract, SpeaksWithTheChosenVoice)
     m_voice->setVoice(voices.Item(0));
     const Heard first = speakAndListen(markup("Hello world", 100, 0), Utterance);
     EXPECT_TRUE(first.sound);
+}
+
+// The service can stop (a crash, an update, a user's "killall"): speaking then fails with an
+// error instead of taking the program down, and once the service is back so is the speech.
+TEST(SpeechDispatcherContract, ServiceThatGoesAwayFailsWithAnErrorAndComesBack)
+{
+    Engines& e = engines();
+    if (!std::getenv("XDG_RUNTIME_DIR") || !std::getenv("PULSE_SERVER"))
+        UNAVAILABLE("no desktop session");
+    if (!e.speechd) {
+        e.speechd = std::make_unique<SpeechVoiceSpeechd>();
+        e.speechd->start();
+    }
+    if (!std::exchange(e.speechdWaited, true))
+        waitFor([&] { return e.speechd->settled(); }, 120s);
+    if (e.speechd->GetVoices().Count() == 0)
+        UNAVAILABLE("Speech Dispatcher gave no voices");
+    SpeechVoice& voice = *e.speechd;
+    voice.Speak(markup("Hello", 100, 0), Utterance);
+
+    // The service this test's session started, by its own pid file.
+    const std::string pidFile = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/speech-dispatcher/pid/speech-dispatcher.pid";
+    std::FILE* f = std::fopen(pidFile.c_str(), "r");
+    ASSERT_TRUE(f) << pidFile;
+    int pid = 0;
+    ASSERT_EQ(std::fscanf(f, "%d", &pid), 1);
+    std::fclose(f);
+    ASSERT_GT(pid, 1);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return kill(pid, 0) != 0; }, 20s)) << "the service did not stop";
+
+    const SpeechObjectTokens voices = voice.GetVoices();
+    bool failed = false;
+    for (int i = 0; i < 5 && !failed; ++i) {
+        try {
+            voice.Speak(markup("Hello", 100, 0), Utterance);
+            std::this_thread::sleep_for(100ms);
+        } catch (const std::runtime_error&) {
+            failed = true;
+        }
+    }
+    EXPECT_TRUE(failed) << "speaking to a stopped service reported no error";
+    EXPECT_EQ(voice.GetVoices().Count(), voices.Count());  // the voices keep their positions
+
+    // It connects again in the background (starting the service anew); then speech comes back.
+    bool spoke = false;
+    waitFor(
+        [&] {
+            try {
+                voice.Speak(markup("Hello world", 100, 0), Utterance);
+                spoke = true;
+            } catch (const std::runtime_error&) {
+            }
+            return spoke;
+        },
+        60s);
+    ASSERT_TRUE(spoke);
+    if (e.recorder) {
+        SinkEar ear(*e.recorder);
+        voice.Disconnect();
+        const double from = ear.now();
+        voice.Speak(markup("Hello world", 100, 0), Utterance);
+        EXPECT_TRUE(ear.listen(from, 15, 1.0).sound);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SpeechVoiceContract, ::testing::Values("fake", "espeak", "speechd"),

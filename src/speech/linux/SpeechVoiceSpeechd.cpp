@@ -1,6 +1,7 @@
 #include "speech/linux/SpeechVoiceSpeechd.h"
 
 #include "speech/core/Ssml.h"
+#include "speech/core/SsipVoiceList.h"
 #include "speech/core/VoiceOrder.h"
 
 #include <libspeechd.h>
@@ -56,12 +57,12 @@ std::vector<ServiceVoice> listVoicesOf(SPDConnection* c)
         if (spd_set_output_module(c, module.c_str()) != 0)
             continue;
         std::vector<ServiceVoice> own;
-        if (SPDVoice** list = spd_list_synthesis_voices(c)) {
-            for (SPDVoice** v = list; *v && own.size() < MaxVoicesPerModule; ++v)
-                if ((*v)->name && isBaseVoiceVariant((*v)->variant))
-                    own.push_back({module, (*v)->name});
-            free_spd_voices(list);
-        }
+        char* reply = nullptr;
+        if (spd_execute_command_with_reply(c, "LIST SYNTHESIS_VOICES", &reply) == 0 && reply)
+            for (const SsipVoice& v : parseSsipVoiceList(reply))
+                if (own.size() < MaxVoicesPerModule && isBaseVoiceVariant(v.variant.c_str()))
+                    own.push_back({module, v.name});
+        std::free(reply);
         // The service's order is its own business; ours must be the same in every run.
         std::sort(own.begin(), own.end(), [](const ServiceVoice& a, const ServiceVoice& b) { return a.name < b.name; });
         own.erase(std::unique(own.begin(), own.end(),

@@ -11,8 +11,11 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,6 +29,20 @@ using Clock = std::chrono::steady_clock;
 
 std::once_flag g_initOnce;
 CURLcode g_initResult = CURLE_FAILED_INIT;
+std::atomic<int> g_workInFlight{0};
+
+// Runs before the exit handlers that were registered earlier (libraries' own, OpenSSL's among
+// them when another library initialised it first) and before shared libraries' destructors.
+// While HTTP work still runs on a thread nobody waits for, tearing those down would pull the
+// ground from under it: the process ends here instead, with the status it was given. Everything
+// main() owned has already been destroyed by then.
+void endWhileWorkInFlight(int status, void*)
+{
+    if (g_workInFlight.load(std::memory_order_acquire) > 0) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+}
 
 struct EasyCloser {
     void operator()(CURL* e) const { curl_easy_cleanup(e); }
@@ -111,15 +128,27 @@ void initPostForm()
         // that may still be running on the update checker's thread while the program ends.
         OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
         g_initResult = curl_global_init(CURL_GLOBAL_DEFAULT);
+        (void)endWhileWorkInFlight;
     });
     if (g_initResult != CURLE_OK)
         throw std::runtime_error(std::string("Cannot start the HTTP library: ") + curl_easy_strerror(g_initResult));
+}
+
+HttpWorkInFlight::HttpWorkInFlight()
+{
+    g_workInFlight.fetch_add(1, std::memory_order_acq_rel);
+}
+
+HttpWorkInFlight::~HttpWorkInFlight()
+{
+    g_workInFlight.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 std::string PostForm(const std::string& address, const std::vector<std::string>& fields, int timeoutMs,
                      const PostFormOptions& options)
 {
     initPostForm();
+    const HttpWorkInFlight inFlight;
     const bool secure = isSecureAddress(address);
     const long timeout = std::max(timeoutMs, 1);
     const std::string body = EncodeFormFields(fields);

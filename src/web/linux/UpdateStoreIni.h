@@ -6,16 +6,19 @@
 #include "web/core/UpdateStore.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace voxmira {
 
 class UpdateStoreIni : public UpdateStore {
 public:
     explicit UpdateStoreIni(std::filesystem::path file);
-    // <userConfigDir>/<company>/<product>/update-store.ini
+    // <userConfigDir>/<company>/<product>/update-store.ini; empty without a configuration folder.
+    // A store whose file is not an absolute path reads only defaults and refuses to be opened
+    // or written.
     static std::filesystem::path defaultFile(const std::filesystem::path& userConfigDir, const std::string& company,
                                              const std::string& product);
-    const std::filesystem::path& fileName() const { return m_ini.fileName(); }
+    const std::filesystem::path& fileName() const { return m_file; }
 
     // Creates the file's folder; throws when it cannot.
     void open() override;
@@ -25,7 +28,9 @@ public:
     void writeInteger(std::string_view name, int value) override;
 
 private:
-    IniFile m_ini;
+    IniFile& ini();  // throws without a usable file
+    std::filesystem::path m_file;
+    std::optional<IniFile> m_ini;  // none when the file is not an absolute path
 };
 
 } // namespace voxmira

@@ -138,21 +138,45 @@ TEST_F(CheckerTest, AStoreThatCannotBeCreatedGivesDefaultsAndRaisesOnWrites)
     EXPECT_THROW(store.open(), std::runtime_error);
     EXPECT_THROW(store.writeString("x", "y"), std::exception);
     EXPECT_EQ(store.readInteger("ShowUpdate", 1), 1);
+
+    // No configuration folder: nothing is read from or written to the working folder.
+    UpdateStoreIni nowhere(UpdateStoreIni::defaultFile("", "MIRTANE", "Voxmira"));
+    EXPECT_THROW(nowhere.open(), std::runtime_error);
+    EXPECT_THROW(nowhere.writeInteger("HowMany", 1), std::runtime_error);
+    EXPECT_EQ(nowhere.readString("InstalledVersion", "none"), "none");
+    UpdateStoreIni relative("MIRTANE/Voxmira/update-store.ini");
+    EXPECT_THROW(relative.writeInteger("HowMany", 1), std::runtime_error);
+    EXPECT_FALSE(fs::exists("MIRTANE"));
 }
 
 // The program may end while the checker thread still waits on the network or is in the middle
-// of reading a reply: the process must end at once and cleanly, never crash or hang.
-void endProgramDuringCheck(bool trickle)
+// of reading a reply: the process must end at once with its status, never crash or hang. The
+// exit handlers registered before the HTTP library was prepared (libraries' clean-ups, OpenSSL's
+// among them) must then not run under the thread; this one stands for them and would change the
+// status.
+void teardownRan()
+{
+    std::_Exit(42);
+}
+
+enum class Server { Silent, Trickle, Answering };
+
+void endProgramDuringCheck(Server kind, int status)
 {
     for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
         ::unsetenv(v);
+    std::atexit(teardownRan);
     initPostForm();
     const test::TestCertificate cert = test::makeTestCertificate();
     test::SilentServer silent;
     auto tls = std::make_unique<LoopbackServer>(cert);
     std::atomic<bool> streaming{false};
-    tls->server().Post("/php/check2.php", [&streaming](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("text/plain", [&streaming](size_t offset, httplib::DataSink& sink) {
+    tls->server().Post("/php/check2.php", [&streaming, kind](const httplib::Request&, httplib::Response& res) {
+        if (kind == Server::Answering) {
+            res.set_content(ValidReply, "text/plain");
+            return;
+        }
+        res.set_chunked_content_provider("application/x-voxmira", [&streaming](size_t offset, httplib::DataSink& sink) {
             streaming = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(offset % 3));
             const std::string piece(512, 'x');
@@ -160,27 +184,40 @@ void endProgramDuringCheck(bool trickle)
         });
     });
     tls->start();
-    UpdateCheckSetup setup = defaultUpdateCheckSetup("MIRTANE - Voxmira", "1.3", trickle ? tls->site() : silent.site(),
-                                                     fs::temp_directory_path() / "voxmira-exit-test" /
-                                                         std::to_string(::getpid()) / "update-store.ini");
+    UpdateCheckSetup setup = defaultUpdateCheckSetup(
+        "MIRTANE - Voxmira", "1.3", kind == Server::Silent ? silent.site() : tls->site(),
+        fs::temp_directory_path() / "voxmira-exit-test" / std::to_string(::getpid()) / "update-store.ini");
     setup.transport.trustedCertificatesPem = cert.certificatePem;
     setup.inputs.today = [] { return std::string("today"); };
     const auto shared = TChecker::start(std::move(setup));
-    if (trickle)
-        test::waitFor([&] { return streaming.load(); }, 10000);
-    else
+    switch (kind) {
+    case Server::Silent:
         test::waitFor([&] { return silent.connections() > 0; }, 10000);
+        break;
+    case Server::Trickle:
+        test::waitFor([&] { return streaming.load(); }, 10000);
+        break;
+    case Server::Answering:
+        test::waitFor([&] { return shared->CheckDone.load(); }, 10000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the thread has ended
+        break;
+    }
     std::fprintf(stderr, "ending with the check %s\n", shared->CheckDone ? "done" : "in flight");
-    // What returning from main does: exit handlers and static destructors run under the thread.
-    std::exit(shared->CheckDone ? 3 : 0);
+    std::error_code ec;
+    fs::remove_all(fs::temp_directory_path() / "voxmira-exit-test" / std::to_string(::getpid()), ec);
+    fs::remove(fs::temp_directory_path() / "voxmira-exit-test", ec);  // when no other run uses it
+    std::exit(status);
 }
 
 TEST(CheckerExitTest, EndingTheProgramDuringACheck)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(endProgramDuringCheck(false), ::testing::ExitedWithCode(0), "in flight");
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EXIT(endProgramDuringCheck(true), ::testing::ExitedWithCode(0), "in flight");
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EXIT(endProgramDuringCheck(Server::Silent, i), ::testing::ExitedWithCode(i), "in flight");
+        EXPECT_EXIT(endProgramDuringCheck(Server::Trickle, i), ::testing::ExitedWithCode(i), "in flight");
+    }
+    // With no check running, the program ends as usual, clean-ups and all.
+    EXPECT_EXIT(endProgramDuringCheck(Server::Answering, 5), ::testing::ExitedWithCode(42), "done");
 }
 
 } // namespace

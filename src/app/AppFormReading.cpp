@@ -1,0 +1,131 @@
+// The reading loop: every tick the text under the pointer is cleaned and, when it differs from
+// the last text seen, spoken at once, cutting off what is still being said.
+#include "app/AppForm.h"
+
+#include "speech/PointerTextSource.h"
+#include "speech/SpeechVoice.h"
+#include "speech/core/SpeechText.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSlider>
+#include <QTimer>
+
+namespace voxmira {
+
+namespace {
+
+std::u16string toU16(const QString& s)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size()));
+}
+
+QString fromU16(const std::u16string& s)
+{
+    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The caption of one of the program's own widgets at a screen point, as written, accelerator
+// markers included. Asking the accessibility bus instead would wait on this very thread.
+QString ownCaption(QWidget* w, QPoint screenPoint)
+{
+    if (auto* menu = qobject_cast<QMenu*>(w)) {
+        QAction* a = menu->actionAt(menu->mapFromGlobal(screenPoint));
+        return a ? a->text() : QString();
+    }
+    if (auto* bar = qobject_cast<QMenuBar*>(w)) {
+        QAction* a = bar->actionAt(bar->mapFromGlobal(screenPoint));
+        return a ? a->text() : QString();
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
+        return button->text();
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return label->text();
+    if (auto* group = qobject_cast<QGroupBox*>(w))
+        return group->title();
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return fromU16(doubleAmpersands(toU16(combo->currentText())));  // display text
+    if (w->isWindow())
+        return fromU16(doubleAmpersands(toU16(w->windowTitle())));
+    return QString();
+}
+
+} // namespace
+
+void TAppForm::wireReading()
+{
+    connect(TimerDetectText, &QTimer::timeout, this, &TAppForm::TimerDetectTextTimer);
+    connect(TrackBar1, &QSlider::valueChanged, this, &TAppForm::TrackBar1Change);
+    connect(exttoSpeech1, &QAction::triggered, this, &TAppForm::exttoSpeech1Click);
+}
+
+std::optional<QString> TAppForm::ReadWindowText(QPoint screenPoint)
+{
+    if (QWidget* own = QApplication::widgetAt(screenPoint))
+        return ownCaption(own, screenPoint);
+    if (!m_env.pointerText)
+        return std::nullopt;
+    return m_env.pointerText->textAt(screenPoint);
+}
+
+void TAppForm::TimerDetectTextTimer()
+{
+    if (!m_env.pointerText)
+        return;
+    const std::optional<QPoint> pos = m_env.pointerText->pointerPosition();
+    if (!pos)
+        return;
+    const std::optional<QString> text = ReadWindowText(*pos);
+    if (!text)
+        return;
+    const QString cleaned = fromU16(CleanSpeechText(toU16(*text)));
+    if (cleaned.isEmpty() || cleaned == LastSpokenText)
+        return;
+    // Stored before speaking: a text the engine refused is not tried again on every tick.
+    LastSpokenText = cleaned;
+    if (exttoSpeech1->isChecked())
+        Konus(LastSpokenText);
+}
+
+void TAppForm::Konus(const QString& Str)
+{
+    speakWithVoiceAt(cbVoices->currentIndex(), SpeakXML(Str));
+}
+
+QString TAppForm::SpeakXML(const QString& str) const
+{
+    return fromU16(voxmira::SpeakXML(toU16(str), TrackBar1->value()));
+}
+
+void TAppForm::TrackBar1Change()
+{
+    if (m_settings)
+        m_settings->writeInteger("Speech Speed", TrackBar1->value());
+}
+
+// `checked` is the new state: the action has already toggled its check mark.
+void TAppForm::exttoSpeech1Click(bool checked)
+{
+    QWidget* const controls[] = {gbTTS,
+                                 cbVoices,
+                                 TrackBar1,
+                                 findChild<QLabel*>(QStringLiteral("Label1")),
+                                 findChild<QLabel*>(QStringLiteral("Label2")),
+                                 findChild<QLabel*>(QStringLiteral("Label3")),
+                                 findChild<QLabel*>(QStringLiteral("Label4"))};
+    if (m_settings)
+        m_settings->writeString("TTS", checked ? "ON" : "OFF");
+    for (QWidget* w : controls)
+        if (w)
+            w->setEnabled(checked);
+    if (!checked && SpVoice1)
+        SpVoice1->Disconnect();  // silences the utterance in progress at once
+}
+
+} // namespace voxmira

@@ -1,0 +1,46 @@
+#pragma once
+#include "speech/PointerTextSource.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace voxmira {
+
+// Tells the accessibility bus that a client wants the toolkits' trees (org.a11y.Status
+// IsEnabled). Toolkits such as Qt read it once, when they start: call it before anything else.
+// Not ScreenReaderEnabled, which starts other screen readers on some desktops. False when
+// there is no session bus or no accessibility bus.
+bool enableAccessibility();
+
+// The text under the pointer on an X11 desktop. The top-level window at the point names the
+// application (_NET_WM_PID); in that application's accessibility tree the deepest object at
+// the point gives its name, or its whole text for text objects. A window whose program shows
+// no tree (xterm, no accessibility bus) gives its X11 title. All of this runs on a worker
+// thread with bounded calls: the caller waits a short moment for the answer and otherwise gets
+// the latest one, so a hung program never stalls it.
+class PointerTextSourceAtspi : public PointerTextSource {
+public:
+    PointerTextSourceAtspi();
+    ~PointerTextSourceAtspi() override;
+    PointerTextSourceAtspi(const PointerTextSourceAtspi&) = delete;
+    PointerTextSourceAtspi& operator=(const PointerTextSourceAtspi&) = delete;
+
+    std::optional<QPoint> pointerPosition() override;
+    std::optional<QString> textAt(QPoint screenPoint) override;
+
+private:
+    void run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_stop = false;
+    std::optional<QPoint> m_request;      // physical pixels, not yet taken by the worker
+    std::uint64_t m_requested = 0;        // number of the latest request
+    std::uint64_t m_answered = 0;         // number of the request the answer belongs to
+    std::optional<QString> m_answer;      // the latest finished reading
+    std::thread m_worker;
+};
+
+} // namespace voxmira

@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""The text under the pointer in foreign programs, read through the real backend.
+
+Run inside scripts/desktop-session, whose accessibility bus starts switched off:
+    reading_test.py READING_PROBE
+The probe switches accessibility on as the program does, then a GTK dialog is started and its
+controls are located through the accessibility bus and read at their centres.
+"""
+import json
+import os
+import signal
+import subprocess
+import sys
+import time
+import traceback
+
+try:
+    import gi
+except ImportError:
+    # The GObject bindings belong to the system's Python; a private one may lack them.
+    if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
+        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
+    raise
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+
+def wait_until(what, predicate, timeout=15.0):
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(0.1)
+
+
+class Probe:
+    def __init__(self, exe):
+        self.proc = subprocess.Popen([exe], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        hello = json.loads(self.proc.stdout.readline())
+        assert hello.get("ready"), hello
+        self.enabled = hello["enabled"]
+
+    def read(self, x, y):
+        self.proc.stdin.write(f"{x} {y}\n")
+        self.proc.stdin.flush()
+        return json.loads(self.proc.stdout.readline())
+
+    def close(self):
+        self.proc.stdin.close()
+        self.proc.wait(timeout=10)
+
+
+def is_enabled():
+    out = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                          "--method", "org.freedesktop.DBus.Properties.Get", "org.a11y.Status", "IsEnabled"],
+                         capture_output=True, text=True).stdout
+    return "true" in out
+
+
+def find(obj, predicate, depth=0):
+    if obj is None or depth > 40:
+        return None
+    if predicate(obj):
+        return obj
+    for i in range(obj.get_child_count()):
+        hit = find(obj.get_child_at_index(i), predicate, depth + 1)
+        if hit:
+            return hit
+    return None
+
+
+def centre(obj):
+    r = obj.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+    return r.x + r.width // 2, r.y + r.height // 2
+
+
+def control(pid, role, name):
+    def look():
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            if app is not None and app.get_process_id() == pid:
+                return find(app, lambda o: o.get_role() == role and o.get_name() == name)
+        return None
+    return wait_until(f"{name!r} in the accessibility tree", look)
+
+
+def main():
+    probe = Probe(sys.argv[1])
+    failures = []
+
+    def check(what, got, expected):
+        if got != expected:
+            failures.append(f"{what}: got {got!r}, expected {expected!r}")
+
+    check("accessibility switched on by the program", probe.enabled and is_enabled(), True)
+    dialog = subprocess.Popen(["zenity", "--info", "--no-markup", "--title", "Dialog & Co", "--text", "Tom & Jerry"])
+    try:
+        button = control(dialog.pid, Atspi.Role.PUSH_BUTTON, "OK")
+        label = control(dialog.pid, Atspi.Role.LABEL, "Tom & Jerry")
+        bx, by = centre(button)
+        lx, ly = centre(label)
+        # Display text comes with every "&" doubled, so that the cleaning speaks "and".
+        check("button", probe.read(bx, by)["text"], "OK")
+        check("label", probe.read(lx, ly)["text"], "Tom && Jerry")
+        check("button again", probe.read(bx, by)["text"], "OK")
+        check("bare desktop", probe.read(1275, 1019)["found"], False)
+
+        os.kill(dialog.pid, signal.SIGSTOP)
+        try:
+            for x, y in ((lx, ly), (bx, by)):
+                answer = probe.read(x, y)
+                # A stopped program must not hold the caller: the library would wait 15 s.
+                if answer["max_ms"] > 1000:
+                    failures.append(f"a stopped program held a call for {answer['max_ms']:.0f} ms")
+        finally:
+            os.kill(dialog.pid, signal.SIGCONT)
+    finally:
+        dialog.kill()
+        dialog.wait()
+        probe.close()
+    for f in failures:
+        print("FAIL:", f)
+    print("reading test:", "FAILED" if failures else "passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except Exception:
+        traceback.print_exc()
+        sys.exit(1)

@@ -105,7 +105,6 @@ TNewVer::TNewVer(const QString& NewVersion, const QString& DownloadURL, const QS
     Label2->setFont(tahoma(13, false, true));
     Label2->setAlignment(Qt::AlignCenter);
     Label2->setWordWrap(true);
-    Label2->setAttribute(Qt::WA_TranslucentBackground);
     Label2->setCursor(Qt::PointingHandCursor);
     middle->addWidget(Label2, 1);
     row->addWidget(m_middle, 1);

@@ -16,10 +16,10 @@
 #include <cstdio>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
-#include <utility>
 
 namespace voxmira {
 namespace {
@@ -174,7 +174,6 @@ struct Engines {
     std::unique_ptr<SinkRecorder> recorder;
     std::string recorderFailure;
     bool recorderTried = false;
-    bool speechdWaited = false;
 };
 
 Engines& engines()
@@ -183,7 +182,46 @@ Engines& engines()
     return e;
 }
 
+// The session's null sink, recorded from the first use on; null when it cannot be.
+SinkRecorder* recorder()
+{
+    Engines& e = engines();
+    if (!e.recorderTried) {
+        e.recorderTried = true;
+        if (!std::getenv("PULSE_SERVER")) {
+            e.recorderFailure = "no PulseAudio session (PULSE_SERVER is not set)";
+        } else {
+            try {
+                e.recorder = std::make_unique<SinkRecorder>();
+                if (!e.recorder->waitUntilFlowing(20s)) {
+                    e.recorderFailure = "the null sink's monitor delivers no samples";
+                    e.recorder.reset();
+                }
+            } catch (const std::exception& ex) {
+                e.recorderFailure = ex.what();
+            }
+        }
+    }
+    return e.recorder.get();
+}
+
 // Runs the event loop until the condition holds or the time is up.
+template <typename Condition>
+bool waitFor(Condition condition, std::chrono::milliseconds timeout);
+
+// The service's engine, connected and listed (a cold start of the service and the listing of
+// its voices take seconds), or without voices when the service does not answer.
+SpeechVoiceSpeechd& speechd()
+{
+    Engines& e = engines();
+    if (!e.speechd) {
+        e.speechd = std::make_unique<SpeechVoiceSpeechd>();
+        e.speechd->start();
+        waitFor([&] { return e.speechd->settled(); }, 120s);
+    }
+    return *e.speechd;
+}
+
 template <typename Condition>
 bool waitFor(Condition condition, std::chrono::milliseconds timeout)
 {
@@ -209,23 +247,7 @@ protected:
             m_ear = std::make_unique<FakeEar>(e.fake);
             return;
         }
-        if (!e.recorderTried) {
-            e.recorderTried = true;
-            if (!std::getenv("PULSE_SERVER")) {
-                e.recorderFailure = "no PulseAudio session (PULSE_SERVER is not set)";
-            } else {
-                try {
-                    e.recorder = std::make_unique<SinkRecorder>();
-                    if (!e.recorder->waitUntilFlowing(20s)) {
-                        e.recorderFailure = "the null sink's monitor delivers no samples";
-                        e.recorder.reset();
-                    }
-                } catch (const std::exception& ex) {
-                    e.recorderFailure = ex.what();
-                }
-            }
-        }
-        if (!e.recorder)
+        if (!recorder())
             UNAVAILABLE("cannot record the null sink: " + e.recorderFailure);
         m_ear = std::make_unique<SinkEar>(*e.recorder);
         if (kind == "espeak") {
@@ -233,14 +255,7 @@ protected:
                 e.espeak = std::make_unique<SpeechVoiceEspeak>("en_US.UTF-8");
             m_voice = e.espeak.get();
         } else {
-            if (!e.speechd) {
-                e.speechd = std::make_unique<SpeechVoiceSpeechd>();
-                e.speechd->start();
-            }
-            // A cold start of the service and the listing of its voices take seconds.
-            if (!std::exchange(e.speechdWaited, true))
-                waitFor([&] { return e.speechd->settled(); }, 120s);
-            if (e.speechd->GetVoices().Count() == 0)
+            if (speechd().GetVoices().Count() == 0)
                 UNAVAILABLE("Speech Dispatcher gave no voices: " +
                             (e.speechd->failure().empty() ? std::string("it did not answer") : e.speechd->failure()));
             m_voice = e.speechd.get();
@@ -361,20 +376,27 @@ TEST_P(SpeechVoiceContract, SpeaksWithTheChosenVoice)
     EXPECT_TRUE(first.sound);
 }
 
-// The service can stop (a crash, an update, a user's "killall"): speaking then fails with an
+// Gone, or a zombie that nobody reaps (a container's first process may not).
+bool processEnded(int pid)
+{
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f)
+        return true;
+    char line[512] = {};
+    const bool read = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    const char* close = read ? std::strrchr(line, ')') : nullptr;
+    return !close || close[1] == '\0' || close[2] == 'Z';
+}
+
+// The service can end (a crash, an update, a user's "killall"): speaking then fails with an
 // error instead of taking the program down, and once the service is back so is the speech.
 TEST(SpeechDispatcherContract, ServiceThatGoesAwayFailsWithAnErrorAndComesBack)
 {
     Engines& e = engines();
-    if (!std::getenv("XDG_RUNTIME_DIR") || !std::getenv("PULSE_SERVER"))
-        UNAVAILABLE("no desktop session");
-    if (!e.speechd) {
-        e.speechd = std::make_unique<SpeechVoiceSpeechd>();
-        e.speechd->start();
-    }
-    if (!std::exchange(e.speechdWaited, true))
-        waitFor([&] { return e.speechd->settled(); }, 120s);
-    if (e.speechd->GetVoices().Count() == 0)
+    if (!std::getenv("XDG_RUNTIME_DIR") || !recorder())
+        UNAVAILABLE("no desktop session: " + e.recorderFailure);
+    if (speechd().GetVoices().Count() == 0)
         UNAVAILABLE("Speech Dispatcher gave no voices");
     SpeechVoice& voice = *e.speechd;
     voice.Speak(markup("Hello", 100, 0), Utterance);
@@ -387,8 +409,8 @@ TEST(SpeechDispatcherContract, ServiceThatGoesAwayFailsWithAnErrorAndComesBack)
     ASSERT_EQ(std::fscanf(f, "%d", &pid), 1);
     std::fclose(f);
     ASSERT_GT(pid, 1);
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return kill(pid, 0) != 0; }, 20s)) << "the service did not stop";
+    ASSERT_EQ(kill(pid, SIGKILL), 0);  // as a crash would
+    ASSERT_TRUE(waitFor([&] { return processEnded(pid); }, 20s)) << "the service did not stop";
 
     const SpeechObjectTokens voices = voice.GetVoices();
     bool failed = false;
@@ -416,13 +438,11 @@ TEST(SpeechDispatcherContract, ServiceThatGoesAwayFailsWithAnErrorAndComesBack)
         },
         60s);
     ASSERT_TRUE(spoke);
-    if (e.recorder) {
-        SinkEar ear(*e.recorder);
-        voice.Disconnect();
-        const double from = ear.now();
-        voice.Speak(markup("Hello world", 100, 0), Utterance);
-        EXPECT_TRUE(ear.listen(from, 15, 1.0).sound);
-    }
+    SinkEar ear(*recorder());
+    voice.Disconnect();
+    const double from = ear.now();
+    voice.Speak(markup("Hello world", 100, 0), Utterance);
+    EXPECT_TRUE(ear.listen(from, 15, 1.0).sound);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SpeechVoiceContract, ::testing::Values("fake", "espeak", "speechd"),

@@ -2,9 +2,10 @@
 """The text under the pointer in foreign programs, read through the real backend.
 
 Run inside scripts/desktop-session, whose accessibility bus starts switched off:
-    reading_test.py READING_PROBE
+    reading_test.py READING_PROBE QT_FIXTURE
 The probe switches accessibility on as the program does, then a GTK dialog is started and its
-controls are located through the accessibility bus and read at their centres.
+controls are located through the accessibility bus and read at their centres; then a small Qt
+window, started after the switch.
 """
 import json
 import os
@@ -108,6 +109,20 @@ def main():
         check("label", probe.read(lx, ly)["text"], "Tom && Jerry")
         check("button again", probe.read(bx, by)["text"], "OK")
         check("bare desktop", probe.read(1275, 1019)["found"], False)
+
+        # Started after the switch, the Qt program shows its tree; Qt hands over the button's
+        # caption "Save && Exit" as the display text "Save & Exit".
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+        env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+        qt = subprocess.Popen([sys.argv[2]], env=env)
+        try:
+            qbutton = centre(control(qt.pid, Atspi.Role.PUSH_BUTTON, "Save & Exit"))
+            qlabel = centre(control(qt.pid, Atspi.Role.LABEL, "Plain label"))
+            check("Qt button", probe.read(*qbutton)["text"], "Save && Exit")
+            check("Qt label", probe.read(*qlabel)["text"], "Plain label")
+        finally:
+            qt.kill()
+            qt.wait()
 
         os.kill(dialog.pid, signal.SIGSTOP)
         try:

@@ -130,6 +130,7 @@ class Program:
         self.log = open(self.log_path, "w")
         self.proc = subprocess.Popen([os.path.join(self.dir, "voxmira")], env=env, cwd="/",
                                      stdout=self.log, stderr=subprocess.STDOUT)
+        self.started = time.monotonic()
         self.wid = wait_until("the main window", lambda: self.find(TITLE))
 
     def find(self, title):
@@ -180,6 +181,7 @@ def case_newer_version_shows_the_notice(args, mode):
             run("xdotool", "mousemove", "--window", p.wid, "250", "150", "click", "1")
         notice = wait_until("the update notice", lambda: p.find(NOTICE), timeout=30)
         shown_at = time.monotonic()
+        print(f"  {mode}: the notice appeared {shown_at - p.started:.1f} s after the start")
         # Top right, 5 pixels from the edges, once the animation is over.
         time.sleep(0.3)
         x, y, w, h = geometry(notice)
@@ -213,6 +215,7 @@ def case_newer_version_shows_the_notice(args, mode):
             wait_until("the notice to close by itself", lambda: not p.find(NOTICE), timeout=20)
             took = time.monotonic() - shown_at
             assert 9.0 <= took <= 14.0, took
+            print(f"  {mode}: the notice closed itself {took:.1f} s after it appeared")
             assert p.proc.poll() is None
     finally:
         p.stop()
@@ -235,6 +238,7 @@ def case_closing_during_a_silent_check_ends_at_once(args, mode):
         took = time.monotonic() - start
         assert code == 0, (code, p.output())
         assert took < 3.0, took
+        print(f"  {mode}: the program ended {took * 1000:.0f} ms after the close request")
         log = p.output()
         for bad in ("Segmentation", "Aborted", "terminate called", "QThread: Destroyed"):
             assert bad not in log, log

@@ -422,14 +422,22 @@ void PointerTextSourceAtspi::run()
             answer = top->title;
             const auto now = Clock::now();
             const auto skip = skipUntil.find(top->pid);
-            const bool skipped = skip != skipUntil.end() && now < skip->second;
             // Never its own process: that would wait on its own window's thread.
-            if (atspiUp && top->pid > 0 && top->pid != ownPid && !skipped) {
-                const std::optional<QString> found = atspiTextAt(top->pid, p);
-                if (Clock::now() - now >= HungLookup)
-                    skipUntil[top->pid] = Clock::now() + SkipHung;
-                if (found)
-                    answer = found;
+            if (atspiUp && top->pid > 0 && top->pid != ownPid) {
+                if (skip != skipUntil.end() && now < skip->second) {
+                    // A hung application: no reading at all rather than its title, which would
+                    // alternate with its controls' texts and be spoken each time.
+                    answer.reset();
+                } else {
+                    const std::optional<QString> found = atspiTextAt(top->pid, p);
+                    if (found)
+                        answer = found;
+                    else if (Clock::now() - now >= HungLookup) {
+                        // A time-out looks like "nothing there": do not take the title either.
+                        skipUntil[top->pid] = Clock::now() + SkipHung;
+                        answer.reset();
+                    }
+                }
             }
         }
         {

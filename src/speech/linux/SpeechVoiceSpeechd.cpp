@@ -9,6 +9,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
@@ -131,6 +132,9 @@ void SpeechVoiceSpeechd::work(std::shared_ptr<Shared> shared, bool listVoices)
 
 SpeechVoiceSpeechd::SpeechVoiceSpeechd() : m_shared(std::make_shared<Shared>()), m_context(std::make_unique<QObject>())
 {
+    // libspeechd writes to its socket without guarding against SIGPIPE: a service that went
+    // away would end the whole program at the next utterance. Ignored, the write fails instead.
+    std::signal(SIGPIPE, SIG_IGN);
     m_shared->owner = this;
     m_shared->context = m_context.get();
 }

@@ -10,7 +10,6 @@ namespace {
 
 struct Parts {
     std::string language, script, country, variant;
-    bool keywords = false;
 };
 
 Parts partsOf(const std::string& id)
@@ -26,7 +25,6 @@ Parts partsOf(const std::string& id)
     p.script = take(uloc_getScript);
     p.country = take(uloc_getCountry);
     p.variant = take(uloc_getVariant);
-    p.keywords = id.find('@') != std::string::npos;
     return p;
 }
 
@@ -64,7 +62,7 @@ std::string RequestLocale(std::string_view posixLocale)
         if (U_FAILURE(err) || !name)
             break;
         const Parts p = partsOf(name);
-        found = p.language == wanted.language && p.country == wanted.country && p.variant.empty() && !p.keywords;
+        found = p.language == wanted.language && p.country == wanted.country && p.variant.empty();
     }
     uenum_close(all);
     return found ? wanted.language + "-" + wanted.country : std::string("xx");

@@ -128,7 +128,7 @@ void initPostForm()
         // that may still be running on the update checker's thread while the program ends.
         OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
         g_initResult = curl_global_init(CURL_GLOBAL_DEFAULT);
-        (void)endWhileWorkInFlight;
+        ::on_exit(endWhileWorkInFlight, nullptr);
     });
     if (g_initResult != CURLE_OK)
         throw std::runtime_error(std::string("Cannot start the HTTP library: ") + curl_easy_strerror(g_initResult));

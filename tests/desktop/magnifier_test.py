@@ -13,7 +13,7 @@ import sys
 import time
 import traceback
 
-from window_test import Program, run, wait_until
+from desktop_support import PortableCopy as Program, client_geometry, run, wait_until
 import zoom_pattern as zp
 
 FIXTURE_AREA = (0, 300, 1280, 724)   # x, y, w, h: below the program's window
@@ -35,12 +35,6 @@ class Fixture:
     def stop(self):
         self.proc.terminate()
         self.proc.wait(5)
-
-
-def client_geometry(wid):
-    info = run("xwininfo", "-id", wid)
-    field = lambda name: int(info.split(name + ":")[1].split()[0])
-    return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"))
 
 
 def move_pointer(x, y):

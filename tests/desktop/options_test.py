@@ -13,37 +13,15 @@ import shlex
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import traceback
 
-try:
-    import gi
-except ImportError:
-    # The GObject bindings belong to the system's Python; a private one may lack them.
-    if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
-        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
-    raise
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from desktop_support import (TITLE, client_geometry, copy_program, file_bytes, import_atspi, run, session_folder,
+                             stop_process, wait_until)
 
-TITLE = "MIRTANE - Voxmira"
+Atspi = import_atspi()
+
 STORED = "[Settings]\r\nLeft=100\r\nTop=80\r\nHeight=360\r\nWidth=640\r\nWindowState=Normal\r\nSpeech Speed=5\r\n"
-
-
-def run(*args, check=True):
-    return subprocess.run(args, check=check, capture_output=True, text=True).stdout
-
-
-def wait_until(what, predicate, timeout=10.0):
-    end = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.05)
 
 
 def alive(pid):
@@ -68,13 +46,12 @@ class Program:
     """A portable copy of the program, started with the given locale variables."""
 
     def __init__(self, build_dir, folder_name="voxmira-copy", settings=None, locale=None):
-        parent = tempfile.mkdtemp(prefix="voxmira-options-", dir=os.environ.get("VOXMIRA_SESSION_DIR"))
+        parent = session_folder("voxmira-options-")
         self.root = parent
         self.dir = os.path.join(parent, folder_name)
         os.makedirs(self.dir)
         self.exe = os.path.join(self.dir, "voxmira")
-        shutil.copy2(os.path.join(build_dir, "voxmira"), self.exe)
-        shutil.copytree(os.path.join(build_dir, "Languages"), os.path.join(self.dir, "Languages"))
+        copy_program(build_dir, self.dir, license=False)
         self.ini = os.path.join(self.dir, "settings.ini")
         if settings is not None:
             with open(self.ini, "wb") as f:
@@ -97,11 +74,7 @@ class Program:
         return next((wid for wid, pid in windows_with_title() if pid == self.proc.pid), None)
 
     def settings_bytes(self):
-        try:
-            with open(self.ini, "rb") as f:
-                return f.read()
-        except FileNotFoundError:
-            return None
+        return file_bytes(self.ini)
 
     def open_options_item(self, downs):
         """Options menu by keyboard: Alt to the menu bar, Right to Options, Down opens it on its
@@ -117,13 +90,7 @@ class Program:
         for pid in self.others:
             if alive(pid):
                 os.kill(pid, 15)
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop_process(self.proc)
         for pid in self.others:
             end = time.monotonic() + 5
             while alive(pid) and time.monotonic() < end:
@@ -205,9 +172,7 @@ def case_german_confirmation_and_yes_restarts_with_defaults(build):
         assert alive(pid), "the new copy ended"
         assert p.settings_bytes() is None, "settings.ini is back"
         # Defaults: the window is centred, not where the stored placement had it.
-        info = run("xwininfo", "-id", wid)
-        field = lambda name: int(info.split(name + ":")[1].split()[0])
-        x, y, w, h = (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"))
+        x, y, w, h = client_geometry(wid)
         assert (x, w) != (100, 640), (x, y, w, h)
         assert abs(x + w / 2 - 640) <= 10 and abs(y + h / 2 - 512) <= 30, (x, y, w, h)
     finally:

@@ -10,39 +10,20 @@ only after another text was seen: here none, so silence). Last, with the dialog 
 the pointer, the program's window must keep answering.
 """
 import os
-import shutil
 import signal
 import struct
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import traceback
 
-try:
-    import gi
-except ImportError:
-    if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
-        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
-    raise
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from desktop_support import PortableCopy, find_accessible, import_atspi, wait_until
 
-TITLE = "MIRTANE - Voxmira"
+Atspi = import_atspi()
+
 RATE = 16000
 LOUD = 1000  # peak of a 50 ms block that counts as sound (16-bit samples)
-
-
-def wait_until(what, predicate, timeout=15.0):
-    end = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.05)
 
 
 class Recorder:
@@ -78,50 +59,10 @@ class Recorder:
         self.proc.wait()
 
 
-class Program:
-    def __init__(self, build_dir):
-        self.dir = tempfile.mkdtemp(prefix="voxmira-copy-", dir=os.environ.get("VOXMIRA_SESSION_DIR"))
-        shutil.copy2(os.path.join(build_dir, "voxmira"), self.dir)
-        shutil.copy2(os.path.join(build_dir, "license.txt"), self.dir)
-        shutil.copytree(os.path.join(build_dir, "Languages"), os.path.join(self.dir, "Languages"))
-        with open(os.path.join(self.dir, "settings.ini"), "wb") as f:
-            f.write(b"[Settings]\r\nLeft=0\r\nTop=0\r\nWidth=400\r\nHeight=300\r\nWindowState=Normal\r\n")
-        env = dict(os.environ)
-        env.pop("QT_QPA_PLATFORM", None)
-        self.log = open(os.path.join(self.dir, "voxmira.log"), "w")
-        self.proc = subprocess.Popen([os.path.join(self.dir, "voxmira")], env=env, cwd="/",
-                                     stdout=self.log, stderr=subprocess.STDOUT)
-        wait_until("the main window", self._find_window)
-
-    def _find_window(self):
-        if self.proc.poll() is not None:
-            raise AssertionError(f"the program ended with {self.proc.returncode}")
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid), "--name",
-                              f"^{TITLE}$"], capture_output=True, text=True).stdout.split()
-        return out[0] if out else None
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        self.log.close()
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-
-def find(obj, predicate, depth=0):
-    if obj is None or depth > 40:
-        return None
-    if predicate(obj):
-        return obj
-    for i in range(obj.get_child_count()):
-        hit = find(obj.get_child_at_index(i), predicate, depth + 1)
-        if hit:
-            return hit
-    return None
+def start_copy(build_dir):
+    """The program with a small window in the top left corner of the screen."""
+    placement = "[Settings]\r\nLeft=0\r\nTop=0\r\nWidth=400\r\nHeight=300\r\nWindowState=Normal\r\n"
+    return PortableCopy(build_dir, placement, timeout=15.0)
 
 
 def label_centre(pid, name):
@@ -130,12 +71,12 @@ def label_centre(pid, name):
         for i in range(desktop.get_child_count()):
             app = desktop.get_child_at_index(i)
             if app is not None and app.get_process_id() == pid:
-                hit = find(app, lambda o: o.get_role() == Atspi.Role.LABEL and o.get_name() == name)
+                hit = find_accessible(app, lambda o: o.get_role() == Atspi.Role.LABEL and o.get_name() == name)
                 if hit:
                     r = hit.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
                     return r.x + r.width // 2, r.y + r.height // 2
         return None
-    return wait_until(f"{name!r} in the accessibility tree", look)
+    return wait_until(f"{name!r} in the accessibility tree", look, timeout=15.0)
 
 
 def own_window_name(pid):
@@ -158,7 +99,7 @@ def main(build):
     Atspi.set_timeout(3000, 3000)  # a held window fails the bound below instead of waiting 15 s
     move(1275, 1019)
     recorder = Recorder()
-    program = Program(build)
+    program = start_copy(build)
     dialog = None
     try:
         dialog = subprocess.Popen(["zenity", "--info", "--no-markup", "--text", "Tom & Jerry"])

@@ -12,29 +12,11 @@ import os
 import signal
 import subprocess
 import sys
-import time
 import traceback
 
-try:
-    import gi
-except ImportError:
-    # The GObject bindings belong to the system's Python; a private one may lack them.
-    if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
-        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
-    raise
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from desktop_support import find_accessible, import_atspi, wait_until
 
-
-def wait_until(what, predicate, timeout=15.0):
-    end = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.1)
+Atspi = import_atspi()
 
 
 class Probe:
@@ -61,18 +43,6 @@ def is_enabled():
     return "true" in out
 
 
-def find(obj, predicate, depth=0):
-    if obj is None or depth > 40:
-        return None
-    if predicate(obj):
-        return obj
-    for i in range(obj.get_child_count()):
-        hit = find(obj.get_child_at_index(i), predicate, depth + 1)
-        if hit:
-            return hit
-    return None
-
-
 def centre(obj):
     r = obj.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
     return r.x + r.width // 2, r.y + r.height // 2
@@ -84,9 +54,9 @@ def control(pid, role, name):
         for i in range(desktop.get_child_count()):
             app = desktop.get_child_at_index(i)
             if app is not None and app.get_process_id() == pid:
-                return find(app, lambda o: o.get_role() == role and o.get_name() == name)
+                return find_accessible(app, lambda o: o.get_role() == role and o.get_name() == name)
         return None
-    return wait_until(f"{name!r} in the accessibility tree", look)
+    return wait_until(f"{name!r} in the accessibility tree", look, timeout=15.0, interval=0.1)
 
 
 def main():

@@ -9,36 +9,19 @@ XDG_CONFIG_HOME, as it does under a user's configuration folder.
 """
 import http.server
 import os
-import shutil
 import socket
-import subprocess
 import sys
-import tempfile
 import threading
 import time
 import traceback
 import urllib.parse
 
+from desktop_support import TITLE, PortableCopy, client_geometry as geometry, ini_values, run, wait_until
+
 NEW_URL = "https://dl.example.test/Voxmira-9.9.exe"
 REPLY = f"<version>9.9</version>\r\n<url>{NEW_URL}</url>\r\n\r\n<result>1</result>\r\n"
-TITLE = "MIRTANE - Voxmira"
 NOTICE = "UPDATE AVAILABLE"
 SCREEN_W = 1280
-
-
-def run(*args, check=True):
-    return subprocess.run(args, check=check, capture_output=True, text=True).stdout
-
-
-def wait_until(what, predicate, timeout=10.0):
-    end = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.05)
 
 
 class UpdateService:
@@ -107,60 +90,17 @@ def store_path():
 
 
 def store_values():
-    try:
-        with open(store_path(), "rb") as f:
-            text = f.read().decode()
-    except FileNotFoundError:
-        return {}
-    return dict(line.split("=", 1) for line in text.split("\r\n") if "=" in line)
+    return ini_values(store_path()) or {}
 
 
-class Program:
-    def __init__(self, program, build_dir):
-        self.dir = tempfile.mkdtemp(prefix="voxmira-web-", dir=os.environ.get("VOXMIRA_SESSION_DIR"))
-        shutil.copy2(program, os.path.join(self.dir, "voxmira"))
-        shutil.copy2(os.path.join(build_dir, "license.txt"), self.dir)
-        shutil.copytree(os.path.join(build_dir, "Languages"), os.path.join(self.dir, "Languages"))
-        env = dict(os.environ)
-        for name in ("QT_QPA_PLATFORM", "LC_ALL", "LC_MESSAGES", "LC_TIME", "LANGUAGE",
-                     "http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"):
-            env.pop(name, None)
-        env["LANG"] = "en_US.UTF-8"
-        self.log_path = os.path.join(self.dir, "voxmira.log")
-        self.log = open(self.log_path, "w")
-        self.proc = subprocess.Popen([os.path.join(self.dir, "voxmira")], env=env, cwd="/",
-                                     stdout=self.log, stderr=subprocess.STDOUT)
-        self.started = time.monotonic()
-        self.wid = wait_until("the main window", lambda: self.find(TITLE))
-
-    def find(self, title):
-        if self.proc.poll() is not None:
-            raise AssertionError(f"the program ended with {self.proc.returncode}: {self.output()}")
-        out = run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.proc.pid), "--name", f"^{title}$",
-                  check=False).split()
-        return out[0] if out else None
-
-    def output(self):
-        self.log.flush()
-        with open(self.log_path) as f:
-            return f.read()
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        self.log.close()
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-
-def geometry(wid):
-    info = run("xwininfo", "-id", wid)
-    field = lambda name: int(info.split(name + ":")[1].split()[0])
-    return field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")
+def start_copy(program, build_dir):
+    """The loopback program as a portable copy, with English and no proxy."""
+    env = dict(os.environ)
+    for name in ("QT_QPA_PLATFORM", "LC_ALL", "LC_MESSAGES", "LC_TIME", "LANGUAGE",
+                 "http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"):
+        env.pop(name, None)
+    env["LANG"] = "en_US.UTF-8"
+    return PortableCopy(build_dir, program=program, prefix="voxmira-web-", env=env)
 
 
 def active_window():
@@ -172,7 +112,7 @@ def case_newer_version_shows_the_notice(args, mode):
     if os.path.exists(store_path()):
         os.remove(store_path())
     service = UpdateService(args["port"])
-    p = Program(args["program"], args["build"])
+    p = start_copy(args["program"], args["build"])
     try:
         if mode == "wm":
             wait_until("the main window to be active", lambda: active_window() == int(p.wid))
@@ -224,7 +164,7 @@ def case_newer_version_shows_the_notice(args, mode):
 
 def case_closing_during_a_silent_check_ends_at_once(args, mode):
     silent = SilentService(args["port"])
-    p = Program(args["program"], args["build"])
+    p = start_copy(args["program"], args["build"])
     try:
         wait_until("the check to reach the silent site", lambda: silent.held, timeout=15)
         time.sleep(0.3)

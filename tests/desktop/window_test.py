@@ -6,96 +6,14 @@ Run inside scripts/desktop-session (with --wm for the "wm" mode):
 Each case starts its own portable copy of the program in a temporary folder, so that
 "settings.ini" lands beside that copy.
 """
-import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
 import traceback
 
-TITLE = "MIRTANE - Voxmira"
+from desktop_support import TITLE, PortableCopy, run, wait_until
 
-
-def run(*args, check=True):
-    return subprocess.run(args, check=check, capture_output=True, text=True).stdout
-
-
-def wait_until(what, predicate, timeout=10.0):
-    end = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.05)
-
-
-class Program:
-    def __init__(self, build_dir, settings=None):
-        self.dir = tempfile.mkdtemp(prefix="voxmira-copy-", dir=os.environ.get("VOXMIRA_SESSION_DIR"))
-        shutil.copy2(os.path.join(build_dir, "voxmira"), self.dir)
-        shutil.copy2(os.path.join(build_dir, "license.txt"), self.dir)
-        shutil.copytree(os.path.join(build_dir, "Languages"), os.path.join(self.dir, "Languages"))
-        self.ini = os.path.join(self.dir, "settings.ini")
-        if settings is not None:
-            with open(self.ini, "wb") as f:
-                f.write(settings.encode())
-        env = dict(os.environ)
-        env.pop("QT_QPA_PLATFORM", None)
-        self.log = open(os.path.join(self.dir, "voxmira.log"), "w")
-        self.proc = subprocess.Popen([os.path.join(self.dir, "voxmira")], env=env, cwd="/",
-                                     stdout=self.log, stderr=subprocess.STDOUT)
-        self.wid = wait_until("the main window", self._find_window)
-
-    def _find_window(self):
-        if self.proc.poll() is not None:
-            raise AssertionError(f"the program ended with {self.proc.returncode}")
-        out = run("xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid), "--name", f"^{TITLE}$",
-                  check=False).split()
-        return out[0] if out else None
-
-    def settings_bytes(self):
-        try:
-            with open(self.ini, "rb") as f:
-                return f.read()
-        except FileNotFoundError:
-            return None
-
-    def settings(self):
-        data = self.settings_bytes()
-        if data is None:
-            return None
-        values = {}
-        for line in data.decode().split("\r\n"):
-            if "=" in line:
-                k, v = line.split("=", 1)
-                values[k] = v
-        return values
-
-    def outer_geometry(self):
-        """Left, top, width, height of the whole window, frame included."""
-        info = run("xwininfo", "-id", self.wid)
-        field = lambda name: int(info.split(name + ":")[1].split()[0])
-        x, y = field("Absolute upper-left X"), field("Absolute upper-left Y")
-        w, h = field("Width"), field("Height")
-        extents = run("xprop", "-id", self.wid, "_NET_FRAME_EXTENTS", check=False)
-        left = right = top = bottom = 0
-        if "=" in extents:
-            left, right, top, bottom = (int(v) for v in extents.split("=")[1].split(","))
-        return (x - left, y - top, w + left + right, h + top + bottom)
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        self.log.close()
-        shutil.rmtree(self.dir, ignore_errors=True)
+# Other scripts start the program through this name.
+Program = PortableCopy
 
 
 def placement_of(values):

@@ -1,5 +1,6 @@
 #include "speech/SpeechVoiceComposite.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace voxmira {

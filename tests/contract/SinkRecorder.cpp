@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <signal.h>
 #include <spawn.h>
@@ -118,7 +119,8 @@ std::optional<std::int64_t> SinkRecorder::firstLoud(std::int64_t from) const
 
 SinkRecorder::Stat SinkRecorder::soxStat(const std::vector<std::int16_t>& samples)
 {
-    char path[] = "/tmp/voxmira-sink-XXXXXX";
+    std::string pathText = (std::filesystem::temp_directory_path() / "voxmira-sink-XXXXXX").string();
+    char* path = pathText.data();
     const int fd = mkstemp(path);
     if (fd < 0)
         throw std::runtime_error("cannot create a temporary file");

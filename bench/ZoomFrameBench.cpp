@@ -33,6 +33,8 @@ void BM_ZoomFrame(benchmark::State& state)
     std::vector<double> ms;
     ms.reserve(std::size_t(state.max_iterations));
     for (auto _ : state) {
+        // Every frame in full, as when the screen round the pointer keeps changing.
+        painter.forget();
         const auto start = std::chrono::steady_clock::now();
         painter.paint(grabber(), pointer, step, true, rows);
         benchmark::DoNotOptimize(picture.data());

@@ -2,23 +2,59 @@
 
 #include "magnifier/core/Crosshair.h"
 
+#include <cstring>
+
 namespace voxmira {
 
-bool ZoomFramePainter::paint(ScreenGrabber& grabber, ZoomPoint pointer, int step, bool crosshair, PixelRows picture)
+ZoomFramePainter::Result ZoomFramePainter::paint(ScreenGrabber& grabber, ZoomPoint pointer, int step, bool crosshair,
+                                                 PixelRows picture)
 {
     const ZoomFrame frame = planZoomFrame(pointer, {picture.width, picture.height}, step, grabber.virtualScreenSize());
-    bool copied = false;
+    Result result = Result::NotCopied;
     if (frame.capture.width() > 0 && frame.capture.height() > 0) {
         if (const std::optional<ConstPixelRows> screen = grabber.grab(frame.capture)) {
+            if (sameAsLast(*screen, frame, crosshair, picture))
+                return Result::Unchanged;
             m_stretcher.stretch(*screen, picture);
-            copied = true;
+            remember(*screen, frame, crosshair, picture);
+            result = Result::Drawn;
         }
     }
+    if (result == Result::NotCopied)
+        forget();
     // As with the screen copy, whose outcome does not stop the frame, the crosshair is drawn
     // either way.
     if (crosshair)
         drawCrosshair(picture, frame.cross, frame.armX, frame.armY);
-    return copied;
+    return result;
+}
+
+bool ZoomFramePainter::sameAsLast(const ConstPixelRows& screen, const ZoomFrame& frame, bool crosshair,
+                                  const PixelRows& picture) const
+{
+    const Last& l = m_last;
+    if (!l.valid || l.crosshair != crosshair || l.picture != picture.data || l.pictureWidth != picture.width
+        || l.pictureHeight != picture.height || l.frame.capture != frame.capture || l.frame.cross != frame.cross
+        || l.frame.armX != frame.armX || l.frame.armY != frame.armY)
+        return false;
+    const std::size_t rowBytes = std::size_t(screen.width) * sizeof(std::uint32_t);
+    const std::uint32_t* last = m_lastScreen.data();
+    for (int y = 0; y < screen.height; ++y, last += screen.width) {
+        if (std::memcmp(screen.row(y), last, rowBytes) != 0)
+            return false;
+    }
+    return true;
+}
+
+void ZoomFramePainter::remember(const ConstPixelRows& screen, const ZoomFrame& frame, bool crosshair,
+                                const PixelRows& picture)
+{
+    // Same-sized frames reuse the buffer: resize only allocates when the area grows.
+    m_lastScreen.resize(std::size_t(screen.width) * std::size_t(screen.height));
+    std::uint32_t* last = m_lastScreen.data();
+    for (int y = 0; y < screen.height; ++y, last += screen.width)
+        std::memcpy(last, screen.row(y), std::size_t(screen.width) * sizeof(std::uint32_t));
+    m_last = {true, frame, crosshair, picture.data, picture.width, picture.height};
 }
 
 } // namespace voxmira

@@ -2,19 +2,46 @@
 #include "magnifier/ScreenGrabber.h"
 #include "magnifier/core/PixelStretcher.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace voxmira {
 
 // One frame of the magnifier onto a picture: the screen round the pointer, enlarged by pixel
 // repetition to fill the picture, and the crosshair on top when asked. Holds nothing per frame
-// but the stretcher's column table, which outlives same-sized frames.
+// but the stretcher's column table and a copy of the last screen area, both of which outlive
+// same-sized frames.
+//
+// Most of the time the screen round a resting pointer does not change. When the copied area, its
+// pixels, the picture and the crosshair are all what the last frame drew, the picture already
+// shows this frame: nothing is drawn and the caller need not show it again. That keeps a
+// magnifier left running over a still screen from spending a core's share on redrawing it.
 class ZoomFramePainter {
 public:
-    // Returns false when the screen could not be copied; the picture then keeps its old content
-    // (and still gets the crosshair).
-    bool paint(ScreenGrabber& grabber, ZoomPoint pointer, int step, bool crosshair, PixelRows picture);
+    enum class Result {
+        Drawn,     // the picture holds a new frame
+        Unchanged, // the picture already showed exactly this frame; nothing was drawn
+        NotCopied, // the screen could not be copied: the picture keeps its old content (and still
+                   // gets the crosshair)
+    };
+
+    Result paint(ScreenGrabber& grabber, ZoomPoint pointer, int step, bool crosshair, PixelRows picture);
+    // The picture was made anew or drawn on by someone else: the next frame is drawn in full.
+    void forget() { m_last.valid = false; }
 
 private:
+    bool sameAsLast(const ConstPixelRows& screen, const ZoomFrame& frame, bool crosshair, const PixelRows& picture) const;
+    void remember(const ConstPixelRows& screen, const ZoomFrame& frame, bool crosshair, const PixelRows& picture);
+
     PixelStretcher m_stretcher;
+    struct Last {
+        bool valid = false;
+        ZoomFrame frame;
+        bool crosshair = false;
+        std::uint32_t* picture = nullptr;
+        int pictureWidth = 0, pictureHeight = 0;
+    } m_last;
+    std::vector<std::uint32_t> m_lastScreen; // the copied area, rows packed
 };
 
 } // namespace voxmira

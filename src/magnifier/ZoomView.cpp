@@ -18,6 +18,7 @@ void ZoomView::clear()
     if (m_picture.isNull())
         return;
     m_picture = QImage();
+    m_painter.forget();
     update();
 }
 
@@ -38,6 +39,7 @@ PixelRows ZoomView::picture()
             return {};
         m_picture.fill(Qt::black);
         m_picture.setDevicePixelRatio(devicePixelRatioF());
+        m_painter.forget();
     }
     // bits() would copy a picture that is shared; nothing keeps a copy, so this is the same memory
     // every frame.
@@ -50,8 +52,10 @@ void ZoomView::paintFrame(ScreenGrabber& grabber, ZoomPoint pointer, int step, b
     const PixelRows rows = picture();
     if (rows.width <= 0 || rows.height <= 0)
         return;
-    m_painter.paint(grabber, pointer, step, crosshair, rows);
-    update();
+    // A frame that equals the one on show needs no repaint: on a still screen the magnifier then
+    // costs only the screen copy and a comparison.
+    if (m_painter.paint(grabber, pointer, step, crosshair, rows) != ZoomFramePainter::Result::Unchanged)
+        update();
 }
 
 void ZoomView::paintEvent(QPaintEvent* event)

@@ -23,7 +23,7 @@ public:
     // widget's. Empty rows when the widget has no area.
     PixelRows picture();
     // Shows what was drawn on the picture.
-    void pictureChanged() { update(); }
+    void pictureChanged() { m_painter.forget(); update(); }
     // One frame of the magnifier on the picture (see ZoomFramePainter), then shown.
     void paintFrame(ScreenGrabber& grabber, ZoomPoint pointer, int step, bool crosshair);
     const QImage& image() const { return m_picture; }

@@ -165,3 +165,56 @@ class PortableCopy:
         stop_process(self.proc)
         self.log.close()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class Recorder:
+    """Everything played on the session's null sink, from parec on its monitor: 16-bit mono
+    samples kept whole, and blocks of 50 ms with the time they arrived and their peak."""
+
+    RATE = 16000
+    LOUD = 1000  # peak of a 50 ms block that counts as sound
+
+    def __init__(self):
+        import threading
+        self.proc = subprocess.Popen(["parec", "-d", "nullsink.monitor", "--raw", "--format=s16le",
+                                      f"--rate={self.RATE}", "--channels=1", "--latency-msec=20"],
+                                     stdout=subprocess.PIPE)
+        self.blocks = []  # (arrival time, peak)
+        self.samples = bytearray()
+        self.lock = threading.Lock()
+        threading.Thread(target=self._read, daemon=True).start()
+        # An idle null sink delivers nothing for about 2 s: wait until the stream flows.
+        wait_until("the recording to flow", lambda: len(self.blocks) > 10, timeout=20)
+
+    def _read(self):
+        import struct
+        size = self.RATE // 20 * 2
+        while True:
+            data = self.proc.stdout.read(size)
+            if not data:
+                return
+            samples = struct.unpack(f"<{len(data) // 2}h", data[: len(data) // 2 * 2])
+            peak = max((abs(s) for s in samples), default=0)
+            with self.lock:
+                self.blocks.append((time.monotonic(), peak))
+                self.samples += data
+
+    def loud_since(self, t):
+        with self.lock:
+            return [when for when, peak in self.blocks if when >= t and peak >= self.LOUD]
+
+    def save_wav(self, path):
+        import wave
+        with self.lock, wave.open(path, "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(self.RATE)
+            w.writeframes(bytes(self.samples))
+
+    def stop(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+def move_pointer(x, y):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True)

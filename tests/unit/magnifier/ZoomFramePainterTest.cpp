@@ -1,0 +1,98 @@
+#include "magnifier/ZoomFramePainter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+using namespace voxmira;
+
+namespace {
+
+// A small screen the test can paint on.
+class StillScreen : public ScreenGrabber {
+public:
+    static constexpr int W = 64, H = 48;
+    std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(W * H, 0xff336699u);
+    bool fail = false;
+    std::vector<std::uint32_t> copy;
+
+    std::optional<ZoomPoint> pointerPosition() override { return ZoomPoint{W / 2, H / 2}; }
+    ZoomSize screenSize() override { return {W, H}; }
+    ZoomSize virtualScreenSize() override { return {W, H}; }
+    std::optional<ConstPixelRows> grab(const ZoomRect& a) override
+    {
+        if (fail)
+            return std::nullopt;
+        copy.assign(std::size_t(a.width()) * a.height(), 0);
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                copy[std::size_t(y) * a.width() + x] = pixels[std::size_t(a.top + y) * W + a.left + x];
+        return ConstPixelRows{copy.data(), a.width(), a.height(), a.width()};
+    }
+};
+
+constexpr std::uint32_t Marker = 0x00abcdefu;
+using Result = ZoomFramePainter::Result;
+
+struct Fixture : ::testing::Test {
+    StillScreen screen;
+    ZoomFramePainter painter;
+    std::vector<std::uint32_t> picture = std::vector<std::uint32_t>(40 * 20, 0);
+    PixelRows rows() { return {picture.data(), 40, 20, 40}; }
+    Result paint(ZoomPoint p = {32, 24}, int step = 1, bool cross = true)
+    {
+        return painter.paint(screen, p, step, cross, rows());
+    }
+};
+
+// A frame equal to the last one is not drawn again (the marker survives); anything that changes
+// what the picture must show draws it in full.
+TEST_F(Fixture, StillFrameIsSkippedAndAnyChangeRedraws)
+{
+    ASSERT_EQ(paint(), Result::Drawn);
+    picture[0] = Marker;
+    EXPECT_EQ(paint(), Result::Unchanged);
+    EXPECT_EQ(picture[0], Marker);
+
+    struct Case {
+        const char* what;
+        std::function<void(Fixture&)> change;
+        ZoomPoint pointer{32, 24};
+        int step = 1;
+        bool cross = true;
+    };
+    const std::vector<Case> cases = {
+        {"a screen pixel inside the area", [](Fixture& f) { f.screen.pixels[24 * StillScreen::W + 30] = 0xff000001u; }},
+        {"the pointer", [](Fixture&) {}, {33, 24}},
+        {"the factor", [](Fixture&) {}, {32, 24}, 2},
+        {"the crosshair switched off", [](Fixture&) {}, {32, 24}, 1, false},
+        {"the picture made anew", [](Fixture& f) { f.painter.forget(); }},
+        {"another picture buffer", [](Fixture& f) { f.picture = std::vector<std::uint32_t>(40 * 20, 0); }},
+        {"a failed copy in between", [](Fixture& f) {
+             f.screen.fail = true;
+             EXPECT_EQ(f.paint(), Result::NotCopied);
+             f.screen.fail = false;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(paint(), Result::Unchanged);
+        c.change(*this);
+        picture[0] = Marker;
+        EXPECT_EQ(paint(c.pointer, c.step, c.cross), Result::Drawn);
+        EXPECT_NE(picture[0], Marker);
+        // Back to the standard frame for the next case.
+        paint();
+    }
+}
+
+// A change outside the copied area does not matter.
+TEST_F(Fixture, ChangeOutsideTheAreaStaysSkipped)
+{
+    ASSERT_EQ(paint(), Result::Drawn);
+    screen.pixels[0] = 0xff000001u;
+    EXPECT_EQ(paint(), Result::Unchanged);
+}
+
+} // namespace

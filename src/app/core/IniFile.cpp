@@ -1,9 +1,10 @@
 #include "app/core/IniFile.h"
 
+#include "common/Utf8.h"
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
-#include <unicode/utf8.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -39,14 +40,6 @@ bool isAscii(std::string_view s)
         if (static_cast<unsigned char>(c) >= 0x80)
             return false;
     return true;
-}
-
-void appendUtf8(std::string& out, UChar32 c)
-{
-    char buf[U8_MAX_LENGTH];
-    int32_t n = 0;
-    U8_APPEND_UNSAFE(buf, n, c);
-    out.append(buf, static_cast<std::size_t>(n));
 }
 
 // Valid runs are copied as they are; each invalid sequence becomes U+FFFD.

@@ -1,5 +1,7 @@
 #include "speech/core/SpeechMarkup.h"
 
+#include "common/Utf8.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -72,25 +74,6 @@ std::optional<int> wholeNumber(std::string_view s)
         value = std::min<long long>(value * 10 + (c - '0'), 1'000'000'000LL);
     }
     return static_cast<int>(negative ? -value : value);
-}
-
-void appendUtf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // The entity at the start of s ("&..."), decoded into out; returns its length, or 0 when s

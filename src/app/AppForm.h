@@ -30,6 +30,7 @@ class ScreenGrabber;
 class ZoomView;
 struct UpdateCheckSetup;
 struct UpdateCheckShared;
+struct FeedbackSetup;
 class TNewVer;
 
 // What the main window needs from its surroundings; tests give their own.
@@ -56,6 +57,9 @@ struct AppFormEnvironment {
     std::function<void(UpdateCheckSetup&)> adjustUpdateCheck;
     // Opens an address in the user's browser (the update notice's link). Empty: QDesktopServices.
     std::function<void(const QUrl& url)> openUrl;
+    // Changes where the feedback window sends before it opens: tests give the site, the trusted
+    // certificate and short time-outs. Empty: the maker's site.
+    std::function<void(FeedbackSetup&)> adjustFeedback;
 };
 
 class TAppForm : public QMainWindow {
@@ -123,6 +127,7 @@ private:
     std::shared_ptr<UpdateCheckShared> m_updateCheck;  // shared with the checker thread
     TNewVer* NewVer = nullptr;                         // the update notice once shown; deleted with the window
 
+    void SendFeedback1Click();
     void buildLayout();
     void buildMenu();
     void createTimers();

@@ -1,10 +1,13 @@
-// The update check's side of the main window: the timer that starts the checker thread and
-// picks up its result, the notice, and the menu item that switches the feature.
+// The web services' side of the main window: the timer that starts the update checker thread
+// and picks up its result, the notice, the menu item that switches the feature, and the
+// feedback window.
 #include "app/AppForm.h"
 
 #include "app/AppValues.h"
 #include "web/TChecker.h"
+#include "web/TFeedbackForm.h"
 #include "web/TNewVer.h"
+#include "web/core/ServiceAddress.h"
 #include "web/linux/UpdateStoreIni.h"
 
 #include <QAction>
@@ -18,6 +21,7 @@ void TAppForm::wireWeb()
 {
     connect(TimerChecker, &QTimer::timeout, this, &TAppForm::TimerCheckerTimer);
     connect(UpdateNotifications1, &QAction::triggered, this, &TAppForm::UpdateNotifications1Click);
+    connect(SendFeedback1, &QAction::triggered, this, &TAppForm::SendFeedback1Click);
 }
 
 void TAppForm::TimerCheckerTimer()
@@ -56,6 +60,21 @@ void TAppForm::UpdateNotifications1Click()
     if (!m_updateCheck || !m_updateCheck->store)
         throw std::runtime_error("The update settings are not available");
     m_updateCheck->store->writeInteger("ShowUpdate", UpdateNotifications1->isChecked() ? 1 : 0);
+}
+
+void TAppForm::SendFeedback1Click()
+{
+    const AppValues& v = appValues();
+    FeedbackSetup setup;
+    setup.appTitle = v.AppTitle.toStdString();
+    setup.versionText = v.VersionText.toStdString();
+    setup.site = MakerSite().toStdString();
+    setup.timeoutMs = FeedbackTimeoutMs;
+    if (m_env.adjustFeedback)
+        m_env.adjustFeedback(setup);
+    // A new, empty window each time; it deletes itself when it closes.
+    auto* form = new TFeedbackForm(std::move(setup), v.ProductName, this);
+    form->exec();
 }
 
 } // namespace voxmira

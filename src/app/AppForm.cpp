@@ -88,6 +88,7 @@ TAppForm::TAppForm(const AppFormEnvironment& env, QWidget* parent) : QMainWindow
     wireMagnifier();
     wireOptions();
     wireWeb();
+    wireAbout();
     resize(DesignClientWidth, DesignClientHeight + menuBar()->sizeHint().height());
     setMinimumSize(MinTrackWidth, MinTrackHeight);
     try {

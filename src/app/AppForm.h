@@ -126,6 +126,9 @@ private:
     int CheckStarted = 0;                              // the update check was started in this run
     std::shared_ptr<UpdateCheckShared> m_updateCheck;  // shared with the checker thread
     TNewVer* NewVer = nullptr;                         // the update notice once shown; deleted with the window
+    // --- about ---
+    void wireAbout();
+    void About1Click();
 
     void SendFeedback1Click();
     void buildLayout();

@@ -18,7 +18,7 @@ import traceback
 import warnings
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "desktop"))
-from desktop_support import (PortableCopy, Recorder, client_geometry, find_accessible,  # noqa: E402
+from desktop_support import (PortableCopy, Recorder, accessible_app, client_geometry, find_accessible,  # noqa: E402
                              import_atspi, move_pointer, stop_process, wait_until)
 
 Atspi = import_atspi()
@@ -36,23 +36,16 @@ REST = (1275, 1019)  # the bare desktop: nothing to read
 def controls_of(pid, roles, timeout=20.0):
     """Names and centres of the labels and buttons of a program, in tree order."""
     def look():
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            if app is None or app.get_process_id() != pid:
-                continue
-            found = []
+        found = []
 
-            def collect(obj):
-                if obj.get_role() in roles and obj.get_name():
-                    r = obj.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
-                    if r.width > 0 and r.height > 0:
-                        found.append((obj.get_role_name(), obj.get_name(), (r.x + r.width // 2, r.y + r.height // 2)))
-                return False
-            find_accessible(app, collect)
-            if found:
-                return found
-        return None
+        def collect(obj):
+            if obj.get_role() in roles and obj.get_name():
+                r = obj.get_component_iface().get_extents(Atspi.CoordType.SCREEN)
+                if r.width > 0 and r.height > 0:
+                    found.append((obj.get_role_name(), obj.get_name(), (r.x + r.width // 2, r.y + r.height // 2)))
+            return False
+        find_accessible(accessible_app(pid), collect)
+        return found
     return wait_until(f"the controls of process {pid} on the accessibility bus", look, timeout=timeout)
 
 
@@ -108,7 +101,7 @@ def main(build, out, check):
 
     took = time.monotonic() - started
     print("Voxmira demonstration in a virtual desktop (no display was available):")
-    print(f"  Voxmira started with its magnifier at 4x; a GTK dialog and a sample window beside it.")
+    print("  Voxmira started with its magnifier at 4x; a GTK dialog and a sample window beside it.")
     print("\n".join(report))
     print(f"Recording of everything Voxmira spoke: {os.path.join(out, 'speech.wav')}")
     print(f"Magnified views: {os.path.join(out, 'zoom-*.png')}")

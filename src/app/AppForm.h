@@ -97,6 +97,10 @@ private:
     void TrackBar1Change();
     void exttoSpeech1Click(bool checked);
     QString LastSpokenText;  // the last non-empty cleaned text under the pointer, spoken or not
+    // The last capture and its cleaned text: a capture that is the very same shared string is
+    // known unchanged without cleaning it again (a text field may hold megabytes).
+    QString m_lastCapture;
+    QString m_lastCaptureCleaned;
     void TimerVoicesTimer();
     void cbVoicesChange(int index);
     void appendLateVoices();
@@ -123,6 +127,7 @@ private:
     // --- web ---
     void TimerCheckerTimer();
     void UpdateNotifications1Click();
+    void SendFeedback1Click();
     int CheckStarted = 0;                              // the update check was started in this run
     std::shared_ptr<UpdateCheckShared> m_updateCheck;  // shared with the checker thread
     TNewVer* NewVer = nullptr;                         // the update notice once shown; deleted with the window
@@ -130,7 +135,6 @@ private:
     void wireAbout();
     void About1Click();
 
-    void SendFeedback1Click();
     void buildLayout();
     void buildMenu();
     void createTimers();

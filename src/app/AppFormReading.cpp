@@ -84,8 +84,12 @@ void TAppForm::TimerDetectTextTimer()
     const std::optional<QString> text = ReadWindowText(*pos);
     if (!text)
         return;
-    const QString cleaned = fromU16(CleanSpeechText(toU16(*text)));
-    if (cleaned.isEmpty() || cleaned == LastSpokenText)
+    if (!text->isSharedWith(m_lastCapture)) {
+        m_lastCapture = *text;
+        m_lastCaptureCleaned = fromU16(CleanSpeechText(toU16(*text)));
+    }
+    const QString& cleaned = m_lastCaptureCleaned;
+    if (cleaned.isEmpty() || cleaned.isSharedWith(LastSpokenText) || cleaned == LastSpokenText)
         return;
     // Stored before speaking: a text the engine refused is not tried again on every tick.
     LastSpokenText = cleaned;

@@ -30,6 +30,7 @@ int main(int argc, char** argv)
     // Toolkits decide at their own start whether to show their controls to the accessibility
     // bus: switched on first, so that programs started from now on can be read.
     voxmira::enableAccessibility();
+    voxmira::prepareAccessibilityClient();
     // The window titles are exactly the program's own texts: no display name is set, so the
     // toolkit appends nothing to them.
     QCoreApplication::setApplicationName(QStringLiteral("Voxmira"));

@@ -218,3 +218,13 @@ class Recorder:
 
 def move_pointer(x, y):
     subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True)
+
+
+def accessible_app(pid):
+    """The root of a process's accessibility tree, or None when it shows none (yet)."""
+    desktop = import_atspi().get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is not None and app.get_process_id() == pid:
+            return app
+    return None

@@ -16,8 +16,8 @@ import sys
 import time
 import traceback
 
-from desktop_support import (TITLE, client_geometry, copy_program, file_bytes, import_atspi, run, session_folder,
-                             stop_process, wait_until)
+from desktop_support import (TITLE, accessible_app, client_geometry, copy_program, file_bytes, import_atspi, run,
+                             session_folder, stop_process, wait_until)
 
 Atspi = import_atspi()
 
@@ -103,15 +103,6 @@ class Program:
 
 # The Options menu, from its first item.
 TEXT_TO_SPEECH, ZOOM, AUTO_RUN, START_MINIMIZED, RESET = range(5)
-
-
-def accessible_app(pid):
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is not None and app.get_process_id() == pid:
-            return app
-    return None
 
 
 def descendants(node):

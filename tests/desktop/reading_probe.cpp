@@ -17,6 +17,7 @@
 int main(int argc, char** argv)
 {
     const bool enabled = voxmira::enableAccessibility();
+    voxmira::prepareAccessibilityClient();
     QGuiApplication app(argc, argv);
     voxmira::PointerTextSourceAtspi source;
     std::printf("{\"ready\": true, \"enabled\": %s}\n", enabled ? "true" : "false");

@@ -5,7 +5,8 @@ Run inside scripts/desktop-session, whose accessibility bus starts switched off:
     reading_test.py READING_PROBE QT_FIXTURE
 The probe switches accessibility on as the program does, then a GTK dialog is started and its
 controls are located through the accessibility bus and read at their centres; then a small Qt
-window, started after the switch.
+window, started after the switch, gtk3-widget-factory's buttons and an xterm, which shows no
+accessibility tree and is read by its window title.
 """
 import json
 import os
@@ -14,7 +15,7 @@ import subprocess
 import sys
 import traceback
 
-from desktop_support import find_accessible, import_atspi, wait_until
+from desktop_support import accessible_app, client_geometry, find_accessible, import_atspi, run, wait_until
 
 Atspi = import_atspi()
 
@@ -50,13 +51,51 @@ def centre(obj):
 
 def control(pid, role, name):
     def look():
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            if app is not None and app.get_process_id() == pid:
-                return find_accessible(app, lambda o: o.get_role() == role and o.get_name() == name)
-        return None
+        return find_accessible(accessible_app(pid), lambda o: o.get_role() == role and o.get_name() == name)
     return wait_until(f"{name!r} in the accessibility tree", look, timeout=15.0, interval=0.1)
+
+
+def showing_buttons(pid):
+    """Named push buttons of a program that are showing on the screen, with their centres."""
+    def look():
+        app = accessible_app(pid)
+        if app is None:
+            return None
+        found = []
+
+        def collect(obj):
+            states = obj.get_state_set()
+            if obj.get_role() == Atspi.Role.PUSH_BUTTON and obj.get_name() and \
+                    states.contains(Atspi.StateType.SHOWING) and states.contains(Atspi.StateType.VISIBLE):
+                x, y = centre(obj)
+                if 0 < x < 1280 and 0 < y < 1024:
+                    found.append((obj.get_name(), x, y))
+            return False
+        find_accessible(app, collect)
+        return found
+    return wait_until("the widget factory's buttons", look, timeout=20.0, interval=0.2)
+
+
+def case_widget_factory_and_xterm(probe, check):
+    factory = subprocess.Popen(["gtk3-widget-factory"], stderr=subprocess.DEVNULL)
+    try:
+        buttons = showing_buttons(factory.pid)
+        # A few of its buttons, read where they are shown: each gives its own name.
+        print("widget factory buttons:", ", ".join(repr(b[0]) for b in buttons[:4]))
+        for name, x, y in buttons[:4]:
+            check(f"widget factory button {name!r}", probe.read(x, y)["text"], name.replace("&", "&&"))
+    finally:
+        factory.kill()
+        factory.wait()
+    term = subprocess.Popen(["xterm", "-geometry", "40x10+600+400", "-T", "Shell & Co", "-e", "sleep", "120"])
+    try:
+        wait_until("the xterm window", lambda: run("xdotool", "search", "--onlyvisible", "--name", "^Shell & Co$",
+                                                   check=False).strip(), timeout=15)
+        x, y, w, h = client_geometry(run("xdotool", "search", "--onlyvisible", "--name", "^Shell & Co$").split()[0])
+        check("xterm title", probe.read(x + w // 2, y + h // 2)["text"], "Shell && Co")
+    finally:
+        term.kill()
+        term.wait()
 
 
 def main():
@@ -106,6 +145,9 @@ def main():
     finally:
         dialog.kill()
         dialog.wait()
+    try:
+        case_widget_factory_and_xterm(probe, check)
+    finally:
         probe.close()
     for f in failures:
         print("FAIL:", f)

@@ -2,6 +2,7 @@
 
 #include "speech/core/SpeechText.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -33,11 +34,17 @@ using Clock = std::chrono::steady_clock;
 // Bounds of every accessibility call (ms). The library's default for an application new to
 // the client is 15 s.
 constexpr int CallTimeoutMs = 200;
-// An application whose lookup took about that long is hung: it is skipped for a while.
-constexpr auto HungLookup = std::chrono::milliseconds(150);
+// An application whose lookup found nothing and took about that long did not answer; after
+// two such lookups in a row it is taken for hung and skipped for a while. One alone may be a
+// busy machine.
+constexpr auto HungLookup = std::chrono::milliseconds(CallTimeoutMs);
+constexpr int HungStrikes = 2;
 constexpr auto SkipHung = std::chrono::seconds(2);
 // How long textAt waits for the worker before it answers with the latest reading.
 constexpr auto AnswerWait = std::chrono::milliseconds(20);
+// How often an idle worker handles what the accessibility bus sent meanwhile (events the library
+// keeps its cache with); otherwise it does so after each reading.
+constexpr auto IdleDrain = std::chrono::seconds(1);
 // Guards against a malformed tree: children scanned by hand and depth of the descent.
 constexpr int MaxScannedChildren = 500;
 constexpr int MaxDepth = 64;
@@ -339,6 +346,11 @@ std::optional<QString> atspiTextAt(long pid, QPoint p)
 
 } // namespace
 
+void prepareAccessibilityClient()
+{
+    qputenv("QT_NO_GLIB", "1");
+}
+
 bool enableAccessibility()
 {
     GError* e = nullptr;
@@ -359,7 +371,14 @@ bool enableAccessibility()
     return ok;
 }
 
-PointerTextSourceAtspi::PointerTextSourceAtspi() : m_worker([this] { run(); }) {}
+PointerTextSourceAtspi::PointerTextSourceAtspi()
+{
+    const QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
+    m_drainDefaultContext = !loop || !loop->inherits("QEventDispatcherGlib");
+    if (!m_drainDefaultContext)
+        qWarning("The event loop runs on GLib: call prepareAccessibilityClient() before the application object");
+    m_worker = std::thread([this] { run(); });
+}
 
 PointerTextSourceAtspi::~PointerTextSourceAtspi()
 {
@@ -383,18 +402,23 @@ std::optional<QString> PointerTextSourceAtspi::textAt(QPoint screenPoint)
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
     const QPoint physical(qRound(screenPoint.x() * ratio), qRound(screenPoint.y() * ratio));
     std::unique_lock lock(m_mutex);
+    // The worker already read this very point for an earlier request: that answer now, and a
+    // fresh reading for the next call. So a text under a resting pointer costs the caller
+    // nothing, however long it takes to read.
+    const bool ready = m_answerPoint == physical;
     m_request = physical;
     const std::uint64_t number = ++m_requested;
     m_changed.notify_all();
-    m_changed.wait_for(lock, AnswerWait, [&] { return m_answered >= number; });
+    if (!ready)
+        m_changed.wait_for(lock, AnswerWait,
+                           [&] { return m_answered >= number || m_answerPoint == physical; });
     return m_answer;
 }
 
 void PointerTextSourceAtspi::run()
 {
     X11Windows windows;
-    // The library is used on this thread only, with a main context of its own: the window's
-    // thread iterates the default one.
+    // The library is used on this thread only, with a main context of its own.
     GMainContext* context = g_main_context_new();
     g_main_context_push_thread_default(context);
     const bool atspiUp = atspi_init() <= 1;  // 1: already set up
@@ -403,14 +427,30 @@ void PointerTextSourceAtspi::run()
         atspi_set_timeout(CallTimeoutMs, CallTimeoutMs);
     }
     std::map<long, Clock::time_point> skipUntil;  // hung applications
+    std::map<long, int> strikes;                  // slow lookups in a row that found nothing
     const long ownPid = static_cast<long>(getpid());
+    std::optional<QString> published;  // the latest answer handed out
 
+    // Messages the library did not wait for (events, replies after a time-out) queue up on its
+    // connections until a context handles them. The default context is this thread's only when
+    // the toolkit does not iterate it (see prepareAccessibilityClient).
+    GMainContext* const defaultContext = m_drainDefaultContext ? g_main_context_default() : nullptr;
+    auto drain = [&] {
+        while (g_main_context_iteration(context, FALSE)) {
+        }
+        while (defaultContext && g_main_context_iteration(defaultContext, FALSE)) {
+        }
+    };
     for (;;) {
         QPoint p;
         std::uint64_t number = 0;
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] { return m_stop || m_request.has_value(); });
+            if (!m_changed.wait_for(lock, IdleDrain, [&] { return m_stop || m_request.has_value(); })) {
+                lock.unlock();
+                drain();
+                continue;
+            }
             if (m_stop)
                 break;
             p = *m_request;
@@ -430,22 +470,34 @@ void PointerTextSourceAtspi::run()
                     answer.reset();
                 } else {
                     const std::optional<QString> found = atspiTextAt(top->pid, p);
-                    if (found)
+                    const bool slow = !found && Clock::now() - now >= HungLookup;
+                    strikes[top->pid] = slow ? strikes[top->pid] + 1 : 0;
+                    if (found) {
                         answer = found;
-                    else if (Clock::now() - now >= HungLookup) {
+                    } else if (slow) {
                         // A time-out looks like "nothing there": do not take the title either.
-                        skipUntil[top->pid] = Clock::now() + SkipHung;
                         answer.reset();
+                        if (strikes[top->pid] >= HungStrikes) {
+                            skipUntil[top->pid] = Clock::now() + SkipHung;
+                            strikes.erase(top->pid);
+                        }
                     }
                 }
             }
         }
+        // The same text as before is handed out as the same shared string, so that the
+        // caller can tell it unchanged without comparing it (a text field may hold megabytes).
+        if (answer && published && *answer == *published)
+            answer = published;
+        published = answer;
         {
             std::lock_guard lock(m_mutex);
             m_answer = std::move(answer);
+            m_answerPoint = p;
             m_answered = number;
         }
         m_changed.notify_all();
+        drain();
     }
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);

@@ -8,6 +8,14 @@
 
 namespace voxmira {
 
+// libatspi attaches each application's private connection to GLib's default main context,
+// whatever context it is told to use. A toolkit that iterates that context on the window's
+// thread (Qt does by default) then handles those connections while the worker uses them, and
+// the process crashes when an application goes away in the middle. Call this before the
+// application object is made: the toolkit then runs its own event loop, and the worker alone
+// iterates GLib's contexts.
+void prepareAccessibilityClient();
+
 // Tells the accessibility bus that a client wants the toolkits' trees (org.a11y.Status
 // IsEnabled). Toolkits such as Qt read it once, when they start: call it before anything else.
 // Not ScreenReaderEnabled, which starts other screen readers on some desktops. False when
@@ -19,7 +27,9 @@ bool enableAccessibility();
 // the point gives its name, or its whole text for text objects. A window whose program shows
 // no tree (xterm, no accessibility bus) gives its X11 title. All of this runs on a worker
 // thread with bounded calls: the caller waits a short moment for the answer and otherwise gets
-// the latest one, so a hung program never stalls it.
+// the latest one, so a hung program never stalls it. A request for the point read last gets that
+// reading at once (and a fresh one is made for the next request), so a resting pointer costs
+// the caller nothing. Needs prepareAccessibilityClient() before the application object.
 class PointerTextSourceAtspi : public PointerTextSource {
 public:
     PointerTextSourceAtspi();
@@ -40,6 +50,8 @@ private:
     std::uint64_t m_requested = 0;        // number of the latest request
     std::uint64_t m_answered = 0;         // number of the request the answer belongs to
     std::optional<QString> m_answer;      // the latest finished reading
+    std::optional<QPoint> m_answerPoint;  // physical pixels: where it was read
+    bool m_drainDefaultContext = false;   // GLib's default context is the worker's to iterate
     std::thread m_worker;
 };
 

@@ -151,16 +151,26 @@ public:
         int x = 0, y = 0;
         if (!XTranslateCoordinates(m_display, root, root, p.x(), p.y(), &x, &y, &child) || child == 0)
             return std::nullopt;  // the bare desktop
+        // A resting pointer asks about the same window every tick: once its client window and
+        // process are known they stay what they were, and only the title is read again (it may
+        // change meanwhile). A window not yet managed or without a process is looked at afresh.
         TopLevel t;
-        t.client = clientOf(child, 0);
-        if (!t.client)
-            t.client = child;
-        t.pid = cardinal(t.client, m_netWmPid);
+        if (child == m_lastChild) {
+            t = m_last;
+        } else {
+            const Window client = clientOf(child, 0);
+            t.client = client ? client : child;
+            t.pid = cardinal(t.client, m_netWmPid);
+            m_lastChild = client && t.pid > 0 ? child : 0;
+            m_last = t;
+        }
         t.title = displayText(title(t.client).c_str());
         return t;
     }
 
 private:
+    Window m_lastChild = 0;  // the top-level (frame) window of the last lookup
+    TopLevel m_last;         // its client window and process
     bool hasProperty(Window w, Atom a)
     {
         Atom type = None;

@@ -2,6 +2,7 @@
 #include "app/AppValues.h"
 #include "app/ErrorReporter.h"
 #include "fakes/FakeAutoRunEntry.h"
+#include "support/AppFormTestBase.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,36 +22,14 @@
 
 using namespace voxmira;
 
-class AppFormTest : public QObject {
+class AppFormTest : public AppFormTestBase {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    FakeAutoRunEntry m_autoRun;
-    QStringList m_errors;
 
-    QString exeDir() const { return m_dir->filePath(QStringLiteral("app")); }
-    QString configDir() const { return m_dir->filePath(QStringLiteral("config")); }
-    QString settingsPath() const { return exeDir() + QStringLiteral("/settings.ini"); }
 
-    void writeSettings(const QByteArray& lines)
-    {
-        QFile f(settingsPath());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Settings]\r\n" + lines);
-    }
-    QByteArray settingsContent() const
-    {
-        QFile f(settingsPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     std::unique_ptr<TAppForm> makeForm()
     {
-        AppFormEnvironment env;
-        env.executableDir = exeDir();
-        env.executablePath = exeDir() + QStringLiteral("/voxmira");
-        env.userConfigDir = configDir();
-        env.autoRun = &m_autoRun;
-        env.primaryScreenSize = QSize(1280, 1024);
+        AppFormEnvironment env = baseEnvironment();
         return std::make_unique<TAppForm>(env);
     }
     static void showAndSettle(TAppForm& form)
@@ -63,11 +42,7 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir().mkpath(exeDir()));
-        m_autoRun = FakeAutoRunEntry();
-        m_errors.clear();
-        ErrorReporter::setPresenter([this](const QString&, const QString& text) { m_errors << text; });
+        resetFolder();
     }
 
     void layoutMenuAndTitle()

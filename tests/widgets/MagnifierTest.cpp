@@ -2,6 +2,7 @@
 #include "app/ErrorReporter.h"
 #include "fakes/FakeAutoRunEntry.h"
 #include "fakes/FakeScreenGrabber.h"
+#include "support/AppFormTestBase.h"
 #include "magnifier/ZoomView.h"
 
 #include <QAction>
@@ -91,35 +92,14 @@ int blackPixels(const QImage& picture)
 
 } // namespace
 
-class MagnifierTest : public QObject {
+class MagnifierTest : public AppFormTestBase {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    FakeAutoRunEntry m_autoRun;
     FakeScreenGrabber m_grabber;
-    QStringList m_errors;
 
-    QString exeDir() const { return m_dir->filePath(QStringLiteral("app")); }
-    QString settingsPath() const { return exeDir() + QStringLiteral("/settings.ini"); }
-    void writeSettings(const QByteArray& lines)
-    {
-        QFile f(settingsPath());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Settings]\r\n" + lines);
-    }
-    QByteArray settingsContent() const
-    {
-        QFile f(settingsPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     std::unique_ptr<TAppForm> makeForm()
     {
-        AppFormEnvironment env;
-        env.executableDir = exeDir();
-        env.executablePath = exeDir() + QStringLiteral("/voxmira");
-        env.userConfigDir = m_dir->filePath(QStringLiteral("config"));
-        env.autoRun = &m_autoRun;
-        env.primaryScreenSize = QSize(1280, 1024);
+        AppFormEnvironment env = baseEnvironment();
         env.screenGrabber = &m_grabber;
         return std::make_unique<TAppForm>(env);
     }
@@ -146,12 +126,8 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir().mkpath(exeDir()));
-        m_autoRun = FakeAutoRunEntry();
+        resetFolder();
         m_grabber = FakeScreenGrabber();
-        m_errors.clear();
-        ErrorReporter::setPresenter([this](const QString&, const QString& text) { m_errors << text; });
     }
 
     void startUpReadsAndWritesBackTheThreeKeys_data()

@@ -5,6 +5,7 @@
 #include "fakes/FakeAutoRunEntry.h"
 #include "fakes/FakePointerTextSource.h"
 #include "fakes/FakeSpeechVoice.h"
+#include "support/AppFormTestBase.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -24,36 +25,15 @@ using namespace voxmira;
 using Steps = QList<std::optional<QString>>;  // nothing: no window under the pointer
 Q_DECLARE_METATYPE(Steps)
 
-class ReadingTest : public QObject {
+class ReadingTest : public AppFormTestBase {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    FakeAutoRunEntry m_autoRun;
     std::unique_ptr<FakeSpeechVoice> m_speech;
     std::unique_ptr<FakePointerTextSource> m_pointer;
-    QStringList m_errors;
 
-    QString exeDir() const { return m_dir->filePath(QStringLiteral("app")); }
-    QString settingsPath() const { return exeDir() + QStringLiteral("/settings.ini"); }
-    void writeSettings(const QByteArray& lines)
-    {
-        QFile f(settingsPath());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Settings]\r\n" + lines);
-    }
-    QByteArray settingsContent() const
-    {
-        QFile f(settingsPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     std::unique_ptr<TAppForm> makeForm()
     {
-        AppFormEnvironment env;
-        env.executableDir = exeDir();
-        env.executablePath = exeDir() + QStringLiteral("/voxmira");
-        env.userConfigDir = m_dir->filePath(QStringLiteral("config"));
-        env.autoRun = &m_autoRun;
-        env.primaryScreenSize = QSize(1280, 1024);
+        AppFormEnvironment env = baseEnvironment();
         env.speech = m_speech.get();
         env.pointerText = m_pointer.get();
         auto form = std::make_unique<TAppForm>(env);
@@ -99,13 +79,9 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir().mkpath(exeDir()));
-        m_autoRun = FakeAutoRunEntry();
+        resetFolder();
         m_speech = std::make_unique<FakeSpeechVoice>(std::vector<std::string>{"Alpha", "Beta"});
         m_pointer = std::make_unique<FakePointerTextSource>();
-        m_errors.clear();
-        ErrorReporter::setPresenter([this](const QString&, const QString& text) { m_errors << text; });
     }
 
     void speaksEachNewText_data()

@@ -4,6 +4,7 @@
 #include "app/ErrorReporter.h"
 #include "fakes/FakeAutoRunEntry.h"
 #include "fakes/FakeSpeechVoice.h"
+#include "support/AppFormTestBase.h"
 #include "speech/core/RegistryHiveMemory.h"
 
 #include <QComboBox>
@@ -19,35 +20,14 @@ using namespace voxmira;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
-class SpeechVoiceListTest : public QObject {
+class SpeechVoiceListTest : public AppFormTestBase {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    FakeAutoRunEntry m_autoRun;
     std::unique_ptr<FakeSpeechVoice> m_speech;
-    QStringList m_errors;
 
-    QString exeDir() const { return m_dir->filePath(QStringLiteral("app")); }
-    QString settingsPath() const { return exeDir() + QStringLiteral("/settings.ini"); }
-    void writeSettings(const QByteArray& lines)
-    {
-        QFile f(settingsPath());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Settings]\r\n" + lines);
-    }
-    QByteArray settingsContent() const
-    {
-        QFile f(settingsPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     std::unique_ptr<TAppForm> makeForm(RegistryHive* registry = nullptr, std::function<bool()> admin = {})
     {
-        AppFormEnvironment env;
-        env.executableDir = exeDir();
-        env.executablePath = exeDir() + QStringLiteral("/voxmira");
-        env.userConfigDir = m_dir->filePath(QStringLiteral("config"));
-        env.autoRun = &m_autoRun;
-        env.primaryScreenSize = QSize(1280, 1024);
+        AppFormEnvironment env = baseEnvironment();
         env.speech = m_speech.get();
         env.voiceRegistry = registry;
         env.isAdministrator = std::move(admin);
@@ -79,12 +59,8 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir().mkpath(exeDir()));
-        m_autoRun = FakeAutoRunEntry();
+        resetFolder();
         m_speech = std::make_unique<FakeSpeechVoice>();
-        m_errors.clear();
-        ErrorReporter::setPresenter([this](const QString&, const QString& text) { m_errors << text; });
     }
 
     void fillsTheListAndSelectsTheSavedVoice_data()

@@ -2,6 +2,7 @@
 #include "app/AppValues.h"
 #include "app/ErrorReporter.h"
 #include "fakes/FakeAutoRunEntry.h"
+#include "support/AppFormTestBase.h"
 #include "language/TranslatedMessageDlg.h"
 
 #include <QAbstractButton>
@@ -27,38 +28,20 @@ public slots:
     void open(const QUrl& url) { urls << url; }
 };
 
-class AppFormOptionsTest : public QObject {
+class AppFormOptionsTest : public AppFormTestBase {
     Q_OBJECT
+public:
+    // A blank in the program's folder: the auto-run command holds the path in quotes.
+    AppFormOptionsTest() : AppFormTestBase(QStringLiteral("app dir")) {}
+
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    FakeAutoRunEntry m_autoRun;
-    QStringList m_errors;
     QStringList m_started;
     bool m_startSucceeds = true;
 
-    QString exeDir() const { return m_dir->filePath(QStringLiteral("app dir")); }
     QString exePath() const { return exeDir() + QStringLiteral("/voxmira"); }
-    QString settingsPath() const { return exeDir() + QStringLiteral("/settings.ini"); }
-
-    void writeSettings(const QByteArray& lines)
-    {
-        QFile f(settingsPath());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Settings]\r\n" + lines);
-    }
-    QByteArray settingsContent() const
-    {
-        QFile f(settingsPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     std::unique_ptr<TAppForm> makeForm()
     {
-        AppFormEnvironment env;
-        env.executableDir = exeDir();
-        env.executablePath = exePath();
-        env.userConfigDir = m_dir->filePath(QStringLiteral("config"));
-        env.autoRun = &m_autoRun;
-        env.primaryScreenSize = QSize(1280, 1024);
+        AppFormEnvironment env = baseEnvironment();
         env.startDetached = [this](const QString& program) {
             m_started << program;
             return m_startSucceeds;
@@ -98,13 +81,9 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir().mkpath(exeDir()));
-        m_autoRun = FakeAutoRunEntry();
-        m_errors.clear();
+        resetFolder();
         m_started.clear();
         m_startSucceeds = true;
-        ErrorReporter::setPresenter([this](const QString&, const QString& text) { m_errors << text; });
         setLocale("en_US.UTF-8");
     }
     void cleanup() { setMessageDlgAnswerer({}); }

@@ -22,6 +22,14 @@ public:
     // 0x??RRGGBB words whose top byte means nothing, owned by the grabber and valid until its next
     // grab. Empty when the copy failed.
     virtual std::optional<ConstPixelRows> grab(const ZoomRect& area) = 0;
+    // False only when the grabber knows that nothing was drawn in `area` since its last grab, which
+    // was of that very area and whose pixels are still what grab returned then: a caller holding
+    // that copy may skip the grab. A grabber that cannot tell says true.
+    virtual bool mayHaveChanged(const ZoomRect& area)
+    {
+        (void)area;
+        return true;
+    }
 };
 
 } // namespace voxmira

@@ -12,8 +12,12 @@ ZoomFramePainter::Result ZoomFramePainter::paint(ScreenGrabber& grabber, ZoomPoi
     const ZoomFrame frame = planZoomFrame(pointer, {picture.width, picture.height}, step, grabber.virtualScreenSize());
     Result result = Result::NotCopied;
     if (frame.capture.width() > 0 && frame.capture.height() > 0) {
+        const bool sameFrame = sameFrameAsLast(frame, crosshair, picture);
+        // The grabber may know that the area is as it was: then not even the copy is needed.
+        if (sameFrame && !grabber.mayHaveChanged(frame.capture))
+            return Result::Unchanged;
         if (const std::optional<ConstPixelRows> screen = grabber.grab(frame.capture)) {
-            if (sameAsLast(*screen, frame, crosshair, picture))
+            if (sameFrame && sameScreenAsLast(*screen))
                 return Result::Unchanged;
             m_stretcher.stretch(*screen, picture);
             remember(*screen, frame, crosshair, picture);
@@ -29,14 +33,16 @@ ZoomFramePainter::Result ZoomFramePainter::paint(ScreenGrabber& grabber, ZoomPoi
     return result;
 }
 
-bool ZoomFramePainter::sameAsLast(const ConstPixelRows& screen, const ZoomFrame& frame, bool crosshair,
-                                  const PixelRows& picture) const
+bool ZoomFramePainter::sameFrameAsLast(const ZoomFrame& frame, bool crosshair, const PixelRows& picture) const
 {
     const Last& l = m_last;
-    if (!l.valid || l.crosshair != crosshair || l.picture != picture.data || l.pictureWidth != picture.width
-        || l.pictureHeight != picture.height || l.frame.capture != frame.capture || l.frame.cross != frame.cross
-        || l.frame.armX != frame.armX || l.frame.armY != frame.armY)
-        return false;
+    return l.valid && l.crosshair == crosshair && l.picture == picture.data && l.pictureWidth == picture.width
+        && l.pictureHeight == picture.height && l.frame.capture == frame.capture && l.frame.cross == frame.cross
+        && l.frame.armX == frame.armX && l.frame.armY == frame.armY;
+}
+
+bool ZoomFramePainter::sameScreenAsLast(const ConstPixelRows& screen) const
+{
     const std::size_t rowBytes = std::size_t(screen.width) * sizeof(std::uint32_t);
     const std::uint32_t* last = m_lastScreen.data();
     for (int y = 0; y < screen.height; ++y, last += screen.width) {

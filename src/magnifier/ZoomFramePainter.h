@@ -14,8 +14,9 @@ namespace voxmira {
 //
 // Most of the time the screen round a resting pointer does not change. When the copied area, its
 // pixels, the picture and the crosshair are all what the last frame drew, the picture already
-// shows this frame: nothing is drawn and the caller need not show it again. That keeps a
-// magnifier left running over a still screen from spending a core's share on redrawing it.
+// shows this frame: nothing is drawn and the caller need not show it again. Where the grabber can
+// tell that nothing was drawn there since its last copy, the screen is not even copied. That keeps
+// a magnifier left running over a still screen from spending a core's share on redrawing it.
 class ZoomFramePainter {
 public:
     enum class Result {
@@ -30,7 +31,9 @@ public:
     void forget() { m_last.valid = false; }
 
 private:
-    bool sameAsLast(const ConstPixelRows& screen, const ZoomFrame& frame, bool crosshair, const PixelRows& picture) const;
+    // Same area, crosshair and picture as the last frame drawn; the pixels are compared apart.
+    bool sameFrameAsLast(const ZoomFrame& frame, bool crosshair, const PixelRows& picture) const;
+    bool sameScreenAsLast(const ConstPixelRows& screen) const;
     void remember(const ConstPixelRows& screen, const ZoomFrame& frame, bool crosshair, const PixelRows& picture);
 
     PixelStretcher m_stretcher;

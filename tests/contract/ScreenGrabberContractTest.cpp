@@ -191,6 +191,57 @@ TEST(ScreenGrabberX11, UsesSharedMemoryWhereTheServerHasIt)
     EXPECT_FALSE(ScreenGrabberX11(std::string(), ScreenGrabberX11::Transfer::PlainGetImage).usesSharedMemory());
 }
 
+// An area nobody drew on since its last copy need not be copied again; drawing in it, or asking
+// for another area, needs a copy; drawing elsewhere does not.
+TEST(ScreenGrabberX11, DamageReportsTellWhenAnAreaMustBeCopiedAgain)
+{
+    if (!std::getenv("DISPLAY"))
+        FAIL() << "no X display: run this inside scripts/desktop-session";
+    X11Scene scene(ScreenGrabberX11::Transfer::Automatic);
+    ScreenGrabberX11& g = *scene.real;
+    ASSERT_TRUE(g.watchesDamage());
+    EXPECT_FALSE(ScreenGrabberX11(std::string(), ScreenGrabberX11::Transfer::PlainGetImage).watchesDamage());
+    // A round trip on the grabber's connection: every report sent before it has arrived.
+    const auto settle = [&] { g.pointerPosition(); };
+    const ZoomRect area{10, 20, 110, 70};
+    ASSERT_TRUE(g.grab(area));
+    settle();
+    EXPECT_FALSE(g.mayHaveChanged(area));
+    EXPECT_TRUE(g.mayHaveChanged({11, 20, 111, 70}));
+
+    scene.draw(scene.windows[1], scene.rects[1]);  // the bottom-right corner
+    XSync(scene.display, False);
+    settle();
+    EXPECT_FALSE(g.mayHaveChanged(area));
+
+    GC gc = XCreateGC(scene.display, scene.windows[0], 0, nullptr);
+    XSetForeground(scene.display, gc, 0x123456);
+    XDrawPoint(scene.display, scene.windows[0], gc, 50, 40);
+    XFreeGC(scene.display, gc);
+    XSync(scene.display, False);
+    settle();
+    EXPECT_TRUE(g.mayHaveChanged(area));
+    const std::optional<ConstPixelRows> rows = g.grab(area);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->row(40 - 20)[50 - 10] & 0xffffffu, 0x123456u);
+    settle();
+    EXPECT_FALSE(g.mayHaveChanged(area));
+
+    // Now and then a still area is copied anyway, to check that the reports miss nothing; here
+    // they miss nothing, so they stay in use, and most frames are still spared.
+    int copies = 0;
+    for (int i = 0; i < 60; ++i) {
+        if (g.mayHaveChanged(area)) {
+            ++copies;
+            ASSERT_TRUE(g.grab(area));
+        }
+        settle();
+    }
+    EXPECT_GE(copies, 1);
+    EXPECT_LT(copies, 10);
+    EXPECT_TRUE(g.watchesDamage());
+}
+
 TEST(ScreenGrabberX11, UnknownDisplayIsAnError)
 {
     EXPECT_THROW(ScreenGrabberX11(":4711"), std::runtime_error);

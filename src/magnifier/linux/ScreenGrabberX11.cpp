@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xdamage.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -86,6 +87,15 @@ std::uint32_t channel(unsigned long pixel, unsigned long mask)
     return std::uint32_t((value * 255 + max / 2) / max);
 }
 
+bool overlaps(const XRectangle& a, const ZoomRect& b)
+{
+    return a.x < b.right && b.left < a.x + int(a.width) && a.y < b.bottom && b.top < a.y + int(a.height);
+}
+
+// After this many frames in a row that the damage reports called unchanged, the area is copied
+// anyway and compared, in case this server does not report some drawing (see State::distrust).
+constexpr int CheckDamageEvery = 20;
+
 } // namespace
 
 struct ScreenGrabberX11::State {
@@ -102,8 +112,25 @@ struct ScreenGrabberX11::State {
     std::vector<std::uint32_t> converted;  // pixels of images not in the 0x..RRGGBB layout
     std::vector<std::uint32_t> composed;   // areas reaching off the screen
 
+    // The server's damage reports tell where anything was drawn on the screen, so an area nobody
+    // drew on since its last copy need not be copied again. The reports cover the root window
+    // with its children; each grows a bounding box that the next copy empties.
+    int damageEvent = -1;  // the extension's first event code
+    Damage damage = 0;     // none: every grab copies
+    bool haveLast = false; // lastArea and lastRows describe the last grab
+    ZoomRect lastArea;
+    ConstPixelRows lastRows;
+    unsigned long copySerial = 0;  // the request that made the last copy
+    bool drawnSince = true;        // something was drawn in lastArea after that copy
+    bool reported = false;         // a report touched lastArea since the last copy began
+    int quietFrames = 0;           // frames since the last copy that the reports called unchanged
+    bool checkNext = false;        // the next grab compares its copy with the last one
+    std::vector<std::uint32_t> checkCopy;
+
     ~State()
     {
+        if (damage)
+            XDamageDestroy(display, damage);
         dropSharedImage();
         if (display) {
             forgetDisplay(display);
@@ -131,9 +158,90 @@ struct ScreenGrabberX11::State {
         while (XEventsQueued(display, mode) > 0) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == ConfigureNotify && event.xconfigure.window == root)
+            if (event.type == ConfigureNotify && event.xconfigure.window == root) {
                 rootSize = {event.xconfigure.width, event.xconfigure.height};
+                drawnSince = true;
+            } else if (damage && event.type == damageEvent + XDamageNotify) {
+                const auto& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
+                if (haveLast && overlaps(notify.area, lastArea)) {
+                    reported = true;
+                    // A report sent before the server made the copy is drawing the copy shows.
+                    if (notify.serial >= copySerial)
+                        drawnSince = true;
+                }
+            }
         }
+    }
+
+    void watchDamage()
+    {
+        int error = 0;
+        if (!XDamageQueryExtension(display, &damageEvent, &error))
+            return;
+        takeLastError(display);
+        damage = XDamageCreate(display, root, XDamageReportBoundingBox);
+        XSync(display, False);
+        if (takeLastError(display) != Success)
+            damage = 0;
+    }
+
+    bool mayHaveChanged(const ZoomRect& area)
+    {
+        if (!damage)
+            return true;
+        takeEvents(QueuedAfterReading);
+        if (!haveLast || drawnSince || area != lastArea)
+            return true;
+        if (++quietFrames >= CheckDamageEvery) {
+            checkNext = true;
+            return true;
+        }
+        return false;
+    }
+
+    // Some servers leave out some drawing from the reports (the contents of windows a driver
+    // draws directly, for one). A copy that differs from the last with no report in between
+    // means that here: the reports are not used again.
+    void distrust()
+    {
+        XDamageDestroy(display, damage);
+        damage = 0;
+    }
+
+    // Called around each copy of the screen.
+    void beforeCopy(const ZoomRect& area)
+    {
+        takeEvents(QueuedAlready);
+        const bool check = checkNext && haveLast && damage && area == lastArea;
+        checkNext = false;
+        checkCopy.clear();
+        if (check) {
+            for (int y = 0; y < lastRows.height; ++y)
+                checkCopy.insert(checkCopy.end(), lastRows.row(y), lastRows.row(y) + lastRows.width);
+        }
+        haveLast = false;
+        if (damage)
+            XDamageSubtract(display, damage, None, None);
+        copySerial = NextRequest(display);
+    }
+
+    void afterCopy(const ZoomRect& area, const ConstPixelRows& rows)
+    {
+        haveLast = true;
+        lastArea = area;
+        lastRows = rows;
+        drawnSince = false;
+        reported = false;
+        quietFrames = 0;
+        if (checkCopy.empty())
+            return;
+        takeEvents(QueuedAlready);  // what arrived while the copy was made
+        bool same = true;
+        for (int y = 0; y < rows.height && same; ++y)
+            same = std::memcmp(rows.row(y), checkCopy.data() + std::size_t(y) * rows.width, std::size_t(rows.width) * 4) == 0;
+        if (!same && !reported && damage)
+            distrust();
+        checkCopy.clear();
     }
 
     bool nativeLayout(const XImage* image) const
@@ -241,6 +349,8 @@ ScreenGrabberX11::ScreenGrabberX11(const std::string& displayName, Transfer tran
     m->rootSize = {DisplayWidth(m->display, screen), DisplayHeight(m->display, screen)};
     XSelectInput(m->display, m->root, StructureNotifyMask);
     m->sharedMemory = transfer == Transfer::Automatic && XShmQueryExtension(m->display);
+    if (transfer == Transfer::Automatic)
+        m->watchDamage();
 }
 
 ScreenGrabberX11::~ScreenGrabberX11() = default;
@@ -272,11 +382,29 @@ ZoomSize ScreenGrabberX11::virtualScreenSize()
     return m->rootSize;
 }
 
+bool ScreenGrabberX11::mayHaveChanged(const ZoomRect& area)
+{
+    return m->mayHaveChanged(area);
+}
+
+bool ScreenGrabberX11::watchesDamage() const
+{
+    return m->damage != 0;
+}
+
 std::optional<ConstPixelRows> ScreenGrabberX11::grab(const ZoomRect& area)
 {
     if (area.width() <= 0 || area.height() <= 0)
         return ConstPixelRows{};
-    m->takeEvents(QueuedAlready);
+    m->beforeCopy(area);
+    std::optional<ConstPixelRows> rows = copy(area);
+    if (rows)
+        m->afterCopy(area, *rows);
+    return rows;
+}
+
+std::optional<ConstPixelRows> ScreenGrabberX11::copy(const ZoomRect& area)
+{
     const ZoomRect onScreen{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, m->rootSize.width),
                             std::min(area.bottom, m->rootSize.height)};
     std::optional<ConstPixelRows> captured;

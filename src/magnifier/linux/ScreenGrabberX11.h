@@ -8,7 +8,8 @@ namespace voxmira {
 
 // The screen of an X11 display, through a connection of its own. Areas are copied with MIT-SHM
 // into one shared-memory image that is made again only when the area's size changes; where the
-// extension is missing or refused (a remote display), with plain XGetImage. Use from one thread.
+// extension is missing or refused (a remote display), with plain XGetImage. The server's damage
+// reports, where it has them, tell when an area need not be copied again. Use from one thread.
 class ScreenGrabberX11 : public ScreenGrabber {
 public:
     enum class Transfer { Automatic, PlainGetImage };
@@ -20,13 +21,19 @@ public:
     ScreenGrabberX11& operator=(const ScreenGrabberX11&) = delete;
 
     bool usesSharedMemory() const;
+    // Whether the server's damage reports let unchanged areas go uncopied (not with PlainGetImage,
+    // which stays the simplest path; not where the server lacks them or left drawing out).
+    bool watchesDamage() const;
 
     std::optional<ZoomPoint> pointerPosition() override;
     ZoomSize screenSize() override;
     ZoomSize virtualScreenSize() override;
     std::optional<ConstPixelRows> grab(const ZoomRect& area) override;
+    bool mayHaveChanged(const ZoomRect& area) override;
 
 private:
+    std::optional<ConstPixelRows> copy(const ZoomRect& area);
+
     struct State;
     std::unique_ptr<State> m;
 };

@@ -9,13 +9,20 @@ using namespace voxmira;
 
 namespace {
 
-// A small screen the test can paint on.
+// A small screen the test can paint on. When it `tells`, it knows (as damage reports do) whether
+// anything was drawn since its last copy; a test that paints on it sets `drawn`.
 class StillScreen : public ScreenGrabber {
 public:
     static constexpr int W = 64, H = 48;
     std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(W * H, 0xff336699u);
     bool fail = false;
     std::vector<std::uint32_t> copy;
+    bool tells = false;
+    bool drawn = true;
+    ZoomRect last;
+    int copies = 0;
+
+    bool mayHaveChanged(const ZoomRect& a) override { return !tells || drawn || a != last; }
 
     std::optional<ZoomPoint> pointerPosition() override { return ZoomPoint{W / 2, H / 2}; }
     ZoomSize screenSize() override { return {W, H}; }
@@ -24,6 +31,9 @@ public:
     {
         if (fail)
             return std::nullopt;
+        ++copies;
+        drawn = false;
+        last = a;
         copy.assign(std::size_t(a.width()) * a.height(), 0);
         for (int y = 0; y < a.height(); ++y)
             for (int x = 0; x < a.width(); ++x)
@@ -46,44 +56,56 @@ struct Fixture : ::testing::Test {
     }
 };
 
-// A frame equal to the last one is not drawn again (the marker survives); anything that changes
-// what the picture must show draws it in full.
+// A frame equal to the last one is not drawn again (the marker survives), nor copied where the
+// grabber can tell that nothing was drawn; anything that changes what the picture must show
+// draws it in full, whatever the grabber tells.
 TEST_F(Fixture, StillFrameIsSkippedAndAnyChangeRedraws)
 {
-    ASSERT_EQ(paint(), Result::Drawn);
-    picture[0] = Marker;
-    EXPECT_EQ(paint(), Result::Unchanged);
-    EXPECT_EQ(picture[0], Marker);
-
-    struct Case {
-        const char* what;
-        std::function<void(Fixture&)> change;
-        ZoomPoint pointer{32, 24};
-        int step = 1;
-        bool cross = true;
-    };
-    const std::vector<Case> cases = {
-        {"a screen pixel inside the area", [](Fixture& f) { f.screen.pixels[24 * StillScreen::W + 30] = 0xff000001u; }},
-        {"the pointer", [](Fixture&) {}, {33, 24}},
-        {"the factor", [](Fixture&) {}, {32, 24}, 2},
-        {"the crosshair switched off", [](Fixture&) {}, {32, 24}, 1, false},
-        {"the picture made anew", [](Fixture& f) { f.painter.forget(); }},
-        {"another picture buffer", [](Fixture& f) { f.picture = std::vector<std::uint32_t>(40 * 20, 0); }},
-        {"a failed copy in between", [](Fixture& f) {
-             f.screen.fail = true;
-             EXPECT_EQ(f.paint(), Result::NotCopied);
-             f.screen.fail = false;
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_EQ(paint(), Result::Unchanged);
-        c.change(*this);
+    for (const bool tells : {false, true}) {
+        SCOPED_TRACE(tells ? "grabber tells what was drawn" : "grabber cannot tell");
+        screen.tells = tells;
+        painter.forget();
+        ASSERT_EQ(paint(), Result::Drawn);
         picture[0] = Marker;
-        EXPECT_EQ(paint(c.pointer, c.step, c.cross), Result::Drawn);
-        EXPECT_NE(picture[0], Marker);
-        // Back to the standard frame for the next case.
-        paint();
+        const int copies = screen.copies;
+        EXPECT_EQ(paint(), Result::Unchanged);
+        EXPECT_EQ(picture[0], Marker);
+        EXPECT_EQ(screen.copies, tells ? copies : copies + 1);
+
+        struct Case {
+            const char* what;
+            std::function<void(Fixture&)> change;
+            ZoomPoint pointer{32, 24};
+            int step = 1;
+            bool cross = true;
+        };
+        const std::vector<Case> cases = {
+            {"a screen pixel inside the area", [](Fixture& f) {
+                 f.screen.pixels[24 * StillScreen::W + 30] ^= 1u;
+                 f.screen.drawn = true;
+             }},
+            {"the pointer", [](Fixture&) {}, {33, 24}},
+            {"the factor", [](Fixture&) {}, {32, 24}, 2},
+            {"the crosshair switched off", [](Fixture&) {}, {32, 24}, 1, false},
+            {"the picture made anew", [](Fixture& f) { f.painter.forget(); }},
+            {"another picture buffer", [](Fixture& f) { f.picture = std::vector<std::uint32_t>(40 * 20, 0); }},
+            {"a failed copy in between", [](Fixture& f) {
+                 f.screen.fail = true;
+                 f.screen.drawn = true;  // else there would be no copy to fail
+                 EXPECT_EQ(f.paint(), Result::NotCopied);
+                 f.screen.fail = false;
+             }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            ASSERT_EQ(paint(), Result::Unchanged);
+            c.change(*this);
+            picture[0] = Marker;
+            EXPECT_EQ(paint(c.pointer, c.step, c.cross), Result::Drawn);
+            EXPECT_NE(picture[0], Marker);
+            // Back to the standard frame for the next case.
+            paint();
+        }
     }
 }
 

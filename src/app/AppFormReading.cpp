@@ -17,6 +17,8 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace voxmira {
 
 namespace {
@@ -56,6 +58,16 @@ QString ownCaption(QWidget* w, QPoint screenPoint)
     return QString();
 }
 
+// Whether the point lies in one of the program's own windows, frames included. Only then can
+// widgetAt find anything; it asks the display server which window is on top, round trips that
+// a tick need not make while the pointer is elsewhere.
+bool overOwnWindow(QPoint screenPoint)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(),
+                       [&](const QWidget* w) { return w->isVisible() && w->frameGeometry().contains(screenPoint); });
+}
+
 } // namespace
 
 void TAppForm::wireReading()
@@ -67,8 +79,10 @@ void TAppForm::wireReading()
 
 std::optional<QString> TAppForm::ReadWindowText(QPoint screenPoint)
 {
-    if (QWidget* own = QApplication::widgetAt(screenPoint))
-        return ownCaption(own, screenPoint);
+    if (overOwnWindow(screenPoint)) {
+        if (QWidget* own = QApplication::widgetAt(screenPoint))
+            return ownCaption(own, screenPoint);
+    }
     if (!m_env.pointerText)
         return std::nullopt;
     return m_env.pointerText->textAt(screenPoint);

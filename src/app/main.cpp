@@ -5,6 +5,7 @@
 #include "speech/linux/SpeechVoiceEspeak.h"
 #include "speech/linux/SpeechVoiceSpeechd.h"
 #include "speech/linux/PointerTextSourceAtspi.h"
+#include "magnifier/PointerOncePerWake.h"
 #include "magnifier/linux/ScreenGrabberX11.h"
 #include "web/PostForm.h"
 
@@ -52,17 +53,28 @@ int main(int argc, char** argv)
     voxmira::SpeechVoiceComposite speech({&espeak, &speechd});
     speechd.start();
     env.speech = &speech;
-    voxmira::PointerTextSourceAtspi pointerText;
-    env.pointerText = &pointerText;
     // --- magnifier ---
     // Without the screen the program still reads aloud; the magnifier then shows nothing.
     std::unique_ptr<voxmira::ScreenGrabberX11> screenGrabber;
+    std::unique_ptr<voxmira::PointerOncePerWake> sharedPointer;
     try {
         screenGrabber = std::make_unique<voxmira::ScreenGrabberX11>();
-        env.screenGrabber = screenGrabber.get();
+        sharedPointer = std::make_unique<voxmira::PointerOncePerWake>(*screenGrabber);
+        env.screenGrabber = sharedPointer.get();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Voxmira: the magnifier is unavailable: %s\n", e.what());
     }
+    // The reading loop's ticks share the magnifier's reading of the pointer.
+    voxmira::PointerTextSourceAtspi::PhysicalPointer pointer;
+    if (sharedPointer) {
+        pointer = [&sharedPointer]() -> std::optional<QPoint> {
+            if (const std::optional<voxmira::ZoomPoint> p = sharedPointer->pointerPosition())
+                return QPoint(p->x, p->y);
+            return std::nullopt;
+        };
+    }
+    voxmira::PointerTextSourceAtspi pointerText(pointer);
+    env.pointerText = &pointerText;
     // --- web ---
     // The HTTP library is set up once, before any thread uses it, and never torn down: the
     // update checker's thread may still be waiting on the network when the program ends.

@@ -14,6 +14,7 @@ public:
     ZoomSize screen{1280, 1024};
     bool failGrabs = false;
     std::vector<ZoomRect> grabs;
+    int pointerReads = 0;
 
     // Never black, so that the crosshair's black stands out; off the screen is black.
     static std::uint32_t pattern(int x, int y)
@@ -21,7 +22,11 @@ public:
         return 0x800000u | (std::uint32_t(x) & 0x7ff) << 10 | (std::uint32_t(y) & 0x3ff);
     }
 
-    std::optional<ZoomPoint> pointerPosition() override { return pointer; }
+    std::optional<ZoomPoint> pointerPosition() override
+    {
+        ++pointerReads;
+        return pointer;
+    }
     ZoomSize screenSize() override { return screen; }
     ZoomSize virtualScreenSize() override { return screen; }
     std::optional<ConstPixelRows> grab(const ZoomRect& area) override

@@ -3,6 +3,7 @@
 #include "fakes/FakeAutoRunEntry.h"
 #include "fakes/FakeScreenGrabber.h"
 #include "support/AppFormTestBase.h"
+#include "magnifier/PointerOncePerWake.h"
 #include "magnifier/ZoomView.h"
 
 #include <QAction>
@@ -397,6 +398,28 @@ private slots:
         QCOMPARE(v->image(), last);  // the crosshair drawn again lands on itself
         QVERIFY(child<QTimer>(*form, "TimerZoom")->isActive());
         QVERIFY(m_errors.isEmpty());
+    }
+
+    // The magnifier's and the reading loop's ticks come in the same pass of the event loop and
+    // share one reading of the pointer; the next pass reads it afresh.
+    void pointerIsReadOncePerPassOfTheEventLoop()
+    {
+        PointerOncePerWake shared(m_grabber);
+        const ZoomPoint first{10, 20}, second{30, 40};
+        m_grabber.pointer = first;
+        QCOMPARE(shared.pointerPosition(), std::optional(first));
+        m_grabber.pointer = second;
+        QCOMPARE(shared.pointerPosition(), std::optional(first));
+        QCOMPARE(m_grabber.pointerReads, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(shared.pointerPosition(), std::optional(second));
+        QCOMPARE(m_grabber.pointerReads, 2);
+        // An unreadable pointer is kept as such for the pass, too.
+        QCoreApplication::processEvents();
+        m_grabber.pointer.reset();
+        QCOMPARE(shared.pointerPosition(), std::optional<ZoomPoint>());
+        m_grabber.pointer = first;
+        QCOMPARE(shared.pointerPosition(), std::optional<ZoomPoint>());
     }
 
     void withoutAGrabberTheSettingsStay()

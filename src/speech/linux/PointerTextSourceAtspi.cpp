@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QtMath>
 
 // GLib names a struct member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -381,7 +382,7 @@ bool enableAccessibility()
     return ok;
 }
 
-PointerTextSourceAtspi::PointerTextSourceAtspi()
+PointerTextSourceAtspi::PointerTextSourceAtspi(PhysicalPointer pointer) : m_pointer(std::move(pointer))
 {
     const QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
     m_drainDefaultContext = !loop || !loop->inherits("QEventDispatcherGlib");
@@ -402,15 +403,30 @@ PointerTextSourceAtspi::~PointerTextSourceAtspi()
 
 std::optional<QPoint> PointerTextSourceAtspi::pointerPosition()
 {
-    return QCursor::pos();
+    if (!m_pointer)
+        return QCursor::pos();
+    const std::optional<QPoint> physical = m_pointer();
+    if (!physical)
+        return std::nullopt;
+    // The inverse of textAt's scaling: each screen keeps its top-left corner in both systems.
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const qreal ratio = screen->devicePixelRatio();
+        const QRect g = screen->geometry();
+        const QPoint offset = *physical - g.topLeft();
+        if (offset.x() >= 0 && offset.y() >= 0 && offset.x() < qRound(g.width() * ratio) && offset.y() < qRound(g.height() * ratio))
+            return g.topLeft() + QPoint(qFloor(offset.x() / ratio), qFloor(offset.y() / ratio));
+    }
+    return physical;
 }
 
 std::optional<QString> PointerTextSourceAtspi::textAt(QPoint screenPoint)
 {
-    // The toolkit's positions are in device-independent pixels, X11 and AT-SPI use physical ones.
+    // The toolkit's positions are in device-independent pixels, X11 and AT-SPI use physical ones;
+    // each screen's top-left corner is the same in both.
     const QScreen* screen = QGuiApplication::screenAt(screenPoint);
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-    const QPoint physical(qRound(screenPoint.x() * ratio), qRound(screenPoint.y() * ratio));
+    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+    const QPoint physical = origin + QPoint(qRound((screenPoint.x() - origin.x()) * ratio), qRound((screenPoint.y() - origin.y()) * ratio));
     std::unique_lock lock(m_mutex);
     // The worker already read this very point for an earlier request: that answer now, and a
     // fresh reading for the next call. So a text under a resting pointer costs the caller

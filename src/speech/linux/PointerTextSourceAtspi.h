@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -32,7 +33,11 @@ bool enableAccessibility();
 // the caller nothing. Needs prepareAccessibilityClient() before the application object.
 class PointerTextSourceAtspi : public PointerTextSource {
 public:
-    PointerTextSourceAtspi();
+    // Where the pointer is, in physical pixels of the whole desktop. By default the toolkit asks
+    // the display server; a caller that reads the pointer anyway can share its reading.
+    using PhysicalPointer = std::function<std::optional<QPoint>()>;
+
+    explicit PointerTextSourceAtspi(PhysicalPointer pointer = {});
     ~PointerTextSourceAtspi() override;
     PointerTextSourceAtspi(const PointerTextSourceAtspi&) = delete;
     PointerTextSourceAtspi& operator=(const PointerTextSourceAtspi&) = delete;
@@ -43,6 +48,7 @@ public:
 private:
     void run();
 
+    PhysicalPointer m_pointer;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_stop = false;

@@ -54,8 +54,9 @@ void ZoomView::paintFrame(ScreenGrabber& grabber, ZoomPoint pointer, int step, b
         return;
     // A frame that equals the one on show needs no repaint: on a still screen the magnifier then
     // costs only the screen copy and a comparison.
+    // Shown at once, while the frame is fresh, rather than in a later pass of the event loop.
     if (m_painter.paint(grabber, pointer, step, crosshair, rows) != ZoomFramePainter::Result::Unchanged)
-        update();
+        repaint();
 }
 
 void ZoomView::paintEvent(QPaintEvent* event)

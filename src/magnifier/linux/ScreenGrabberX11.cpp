@@ -365,7 +365,12 @@ std::optional<ZoomPoint> ScreenGrabberX11::pointerPosition()
     Window rootReturn = 0, child = 0;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
     unsigned int buttons = 0;
-    if (!XQueryPointer(m->display, m->root, &rootReturn, &child, &rootX, &rootY, &winX, &winY, &buttons))
+    const bool onScreen = XQueryPointer(m->display, m->root, &rootReturn, &child, &rootX, &rootY, &winX, &winY, &buttons);
+    // The reply brought along what the server sent before it: taken off the queue now, so that it
+    // cannot pile up while the pointer is read and no frames are made (magnifier off, pointer
+    // over the window).
+    m->takeEvents(QueuedAlready);
+    if (!onScreen)
         return std::nullopt;  // on another screen of the display
     return ZoomPoint{rootX, rootY};
 }

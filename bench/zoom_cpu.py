@@ -8,6 +8,8 @@ the program with its view at 511 x 180 and the pointer resting over a
 patterned window, then `xzoom -mag M -delay 25 -source +X+Y -geometry 511x180` with its source
 area centred on the same pointer; each measured for SECONDS (default 20) once start-up work is
 over (start-up work such as the speech service's voice list is not counted).
+Then the same again with a square under the pointer that changes every 20 ms, so that every frame
+has to be copied and drawn anew (a still screen lets the program skip most of that work).
 CPU time is the process's user and system time from /proc/PID/stat (clock ticks, all threads).
 Frames are counted at the nominal 40 per second for both programs.
 """
@@ -21,6 +23,7 @@ from window_test import Program, run, wait_until  # noqa: E402
 import zoom_pattern as zp  # noqa: E402
 
 POINTER = (640, 700)
+FIXTURE = (0, 300, 1280, 724)
 VIEW = (511, 180)
 RATE = 40
 
@@ -64,10 +67,10 @@ def view_top(fixture, wid):
     return top, w, h
 
 
-def voxmira(build, fixture, step, seconds):
+def voxmira(build, fixture, step, seconds, pointer):
     p = Program(build, f"[Settings]\r\nLeft=20\r\nTop=20\r\nMagnification={step}\r\nTTS=OFF\r\n")
     try:
-        run("xdotool", "mousemove", *map(str, POINTER))
+        run("xdotool", "mousemove", *map(str, pointer))
         top, _, _ = wait_until("the magnified view", lambda: (v := view_top(fixture, p.wid))[0] is not None and v)
         run("xdotool", "windowsize", p.wid, str(VIEW[0]), str(VIEW[1] + top))
         wait_until("the 511 x 180 view", lambda: (v := view_top(fixture, p.wid)) == (top, VIEW[0], VIEW[1] + top))
@@ -86,8 +89,8 @@ def voxmira_idle(build, seconds):
         p.stop()
 
 
-def xzoom(mag, seconds):
-    sx, sy = POINTER[0] - VIEW[0] // (2 * mag), POINTER[1] - VIEW[1] // (2 * mag)
+def xzoom(mag, seconds, pointer):
+    sx, sy = pointer[0] - VIEW[0] // (2 * mag), pointer[1] - VIEW[1] // (2 * mag)
     proc = subprocess.Popen(["xzoom", "-mag", str(mag), "-delay", "25", "-source", f"+{sx}+{sy}",
                              "-geometry", f"{VIEW[0]}x{VIEW[1]}"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
@@ -101,24 +104,39 @@ def xzoom(mag, seconds):
         proc.wait(5)
 
 
-def main():
-    build, fixture_path = sys.argv[1], sys.argv[2]
-    seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 20.0
-    x, y, w, h = 0, 300, 1280, 724
-    fixture = subprocess.Popen([fixture_path, "pattern", str(x), str(y), str(w), str(h)], stdout=subprocess.PIPE, text=True)
+def table(build, fixture_path, seconds, mode, pointer):
+    x, y, w, h = FIXTURE
+    fixture = subprocess.Popen([fixture_path, mode, str(x), str(y), str(w), str(h)], stdout=subprocess.PIPE, text=True)
     assert fixture.stdout.readline().strip() == "ready"
     try:
-        print(f"CPU per frame at {RATE} frames/s, {VIEW[0]} x {VIEW[1]} view, {seconds:.0f} s each")
-        idle_ms, idle_pct = voxmira_idle(build, seconds)
-        print(f"voxmira with the magnifier off: {idle_ms:.3f} ms per 25 ms ({idle_pct:.2f}% of a core)", flush=True)
         print(f"{'factor':>6} {'voxmira ms':>11} {'(% core)':>9} {'xzoom ms':>9} {'(% core)':>9} {'ratio':>6}")
         for mag in (2, 4, 8):
-            v_ms, v_pct = voxmira(build, fixture_path, mag // 2, seconds)
-            x_ms, x_pct = xzoom(mag, seconds)
+            v_ms, v_pct = voxmira(build, fixture_path, mag // 2, seconds, pointer)
+            x_ms, x_pct = xzoom(mag, seconds, pointer)
             print(f"{mag:>5}x {v_ms:>11.3f} {v_pct:>8.2f}% {x_ms:>9.3f} {x_pct:>8.2f}% {v_ms / x_ms:>6.2f}", flush=True)
     finally:
         fixture.terminate()
         fixture.wait(5)
+
+
+def main():
+    build, fixture_path = sys.argv[1], sys.argv[2]
+    seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 20.0
+    print(f"CPU per frame at {RATE} frames/s, {VIEW[0]} x {VIEW[1]} view, {seconds:.0f} s each")
+    x, y, w, h = FIXTURE
+    fixture = subprocess.Popen([fixture_path, "pattern", str(x), str(y), str(w), str(h)], stdout=subprocess.PIPE, text=True)
+    assert fixture.stdout.readline().strip() == "ready"
+    try:
+        idle_ms, idle_pct = voxmira_idle(build, seconds)
+        print(f"voxmira with the magnifier off: {idle_ms:.3f} ms per 25 ms ({idle_pct:.2f}% of a core)", flush=True)
+    finally:
+        fixture.terminate()
+        fixture.wait(5)
+    print("Pointer resting over a still window:")
+    table(build, fixture_path, seconds, "pattern", POINTER)
+    # The fixture's changing square sits at its window's centre.
+    print("Pointer resting on a square that changes every 20 ms:")
+    table(build, fixture_path, seconds, "changing", (x + w // 2, y + h // 2))
     return 0
 
 

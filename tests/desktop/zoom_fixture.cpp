@@ -1,12 +1,15 @@
 // Test fixture for the magnifier, a plain X11 program:
 //   zoom_fixture pattern X Y W H   shows a window at X,Y whose every pixel encodes its own screen
 //                                  coordinates; prints "ready" once painted, runs until killed
+//   zoom_fixture changing X Y W H  the same, and a 16 x 16 square at the window's centre flips
+//                                  between white and the pattern every 20 ms
 //   zoom_fixture grab X Y W H      writes that area of the screen to stdout as a binary PPM
 // Encoding of the pixel at screen (x, y), x < 2048 and y < 1024: red = x & 255, green = y & 255,
 // blue = 0x80 | (x >> 8) << 2 | (y >> 8). Blue's top bit keeps every pixel away from black, so
 // the black of the crosshair never decodes as a place.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <sys/select.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,11 +28,11 @@ unsigned long encode(int x, int y)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: zoom_fixture pattern|grab X Y W H\n");
+    std::fprintf(stderr, "usage: zoom_fixture pattern|changing|grab X Y W H\n");
     return 2;
 }
 
-int runPattern(Display* d, int x, int y, int w, int h)
+int runPattern(Display* d, int x, int y, int w, int h, bool changing)
 {
     const int screen = DefaultScreen(d);
     Visual* visual = DefaultVisual(d, screen);
@@ -55,7 +58,26 @@ int runPattern(Display* d, int x, int y, int w, int h)
     GC gc = XCreateGC(d, window, 0, nullptr);
     XMapRaised(d, window);
     bool announced = false;
+    bool white = false;
+    const int square = 16, sx = w / 2 - square / 2, sy = h / 2 - square / 2;
     for (;;) {
+        if (changing && announced && XPending(d) == 0) {
+            fd_set fds;
+            FD_ZERO(&fds);
+            FD_SET(ConnectionNumber(d), &fds);
+            timeval wait{0, 20000};
+            if (select(ConnectionNumber(d) + 1, &fds, nullptr, nullptr, &wait) == 0) {
+                white = !white;
+                if (white) {
+                    XSetForeground(d, gc, WhitePixel(d, screen));
+                    XFillRectangle(d, window, gc, sx, sy, square, square);
+                } else {
+                    XPutImage(d, window, gc, image, sx, sy, sx, sy, square, square);
+                }
+                XFlush(d);
+                continue;
+            }
+        }
         XEvent event;
         XNextEvent(d, &event);
         if (event.type == Expose && event.xexpose.count == 0) {
@@ -107,8 +129,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zoom_fixture: cannot open the display\n");
         return 1;
     }
-    if (mode == "pattern")
-        return runPattern(d, x, y, w, h);
+    if (mode == "pattern" || mode == "changing")
+        return runPattern(d, x, y, w, h, mode == "changing");
     if (mode == "grab")
         return runGrab(d, x, y, w, h);
     return usage();

@@ -10,7 +10,9 @@ area centred on the same pointer; each measured for SECONDS (default 20) once st
 over (start-up work such as the speech service's voice list is not counted).
 Then the same again with a square under the pointer that changes every 20 ms, so that every frame
 has to be copied and drawn anew (a still screen lets the program skip most of that work).
-CPU time is the process's user and system time from /proc/PID/stat (clock ticks, all threads).
+CPU time is the process's user and system time from /proc/PID/stat (clock ticks, all threads),
+and "exact" the time its threads spent on a CPU from /proc/PID/task/*/schedstat (nanoseconds;
+the clock-tick figures of programs that wake briefly and often can be off either way).
 Frames are counted at the nominal 40 per second for both programs.
 """
 import os
@@ -35,6 +37,17 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def cpu_exact_seconds(pid):
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (OSError, ValueError):
+            pass  # the thread ended meanwhile
+    return total / 1e9
+
+
 def settle(pid, quiet_percent=5.0, limit=90.0):
     """Waits until start-up work is over (the speech service's voice list, which takes seconds of
     CPU, starts a few seconds in): at least 8 s, then three quiet seconds in a row."""
@@ -51,11 +64,11 @@ def settle(pid, quiet_percent=5.0, limit=90.0):
 
 def measure(pid, seconds):
     settle(pid)
-    c0, t0 = cpu_seconds(pid), time.monotonic()
+    c0, e0, t0 = cpu_seconds(pid), cpu_exact_seconds(pid), time.monotonic()
     time.sleep(seconds)
-    c1, t1 = cpu_seconds(pid), time.monotonic()
+    c1, e1, t1 = cpu_seconds(pid), cpu_exact_seconds(pid), time.monotonic()
     frames = (t1 - t0) * RATE
-    return (c1 - c0) * 1000.0 / frames, (c1 - c0) / (t1 - t0) * 100.0
+    return (c1 - c0) * 1000.0 / frames, (e1 - e0) * 1000.0 / frames
 
 
 def view_top(fixture, wid):
@@ -109,11 +122,12 @@ def table(build, fixture_path, seconds, mode, pointer):
     fixture = subprocess.Popen([fixture_path, mode, str(x), str(y), str(w), str(h)], stdout=subprocess.PIPE, text=True)
     assert fixture.stdout.readline().strip() == "ready"
     try:
-        print(f"{'factor':>6} {'voxmira ms':>11} {'(% core)':>9} {'xzoom ms':>9} {'(% core)':>9} {'ratio':>6}")
+        print(f"{'factor':>6} {'voxmira ms':>11} {'exact':>7} {'xzoom ms':>9} {'exact':>7} {'ratio':>6} {'exact':>6}")
         for mag in (2, 4, 8):
-            v_ms, v_pct = voxmira(build, fixture_path, mag // 2, seconds, pointer)
-            x_ms, x_pct = xzoom(mag, seconds, pointer)
-            print(f"{mag:>5}x {v_ms:>11.3f} {v_pct:>8.2f}% {x_ms:>9.3f} {x_pct:>8.2f}% {v_ms / x_ms:>6.2f}", flush=True)
+            v_ms, v_exact = voxmira(build, fixture_path, mag // 2, seconds, pointer)
+            x_ms, x_exact = xzoom(mag, seconds, pointer)
+            print(f"{mag:>5}x {v_ms:>11.3f} {v_exact:>7.3f} {x_ms:>9.3f} {x_exact:>7.3f} {v_ms / x_ms:>6.2f} "
+                  f"{v_exact / x_exact:>6.2f}", flush=True)
     finally:
         fixture.terminate()
         fixture.wait(5)
@@ -122,13 +136,13 @@ def table(build, fixture_path, seconds, mode, pointer):
 def main():
     build, fixture_path = sys.argv[1], sys.argv[2]
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 20.0
-    print(f"CPU per frame at {RATE} frames/s, {VIEW[0]} x {VIEW[1]} view, {seconds:.0f} s each")
+    print(f"CPU per frame at {RATE} frames/s, {VIEW[0]} x {VIEW[1]} view, {seconds:.0f} s each (target: voxmira under 0.5 ms)")
     x, y, w, h = FIXTURE
     fixture = subprocess.Popen([fixture_path, "pattern", str(x), str(y), str(w), str(h)], stdout=subprocess.PIPE, text=True)
     assert fixture.stdout.readline().strip() == "ready"
     try:
-        idle_ms, idle_pct = voxmira_idle(build, seconds)
-        print(f"voxmira with the magnifier off: {idle_ms:.3f} ms per 25 ms ({idle_pct:.2f}% of a core)", flush=True)
+        idle_ms, idle_exact = voxmira_idle(build, seconds)
+        print(f"voxmira with the magnifier off: {idle_ms:.3f} ms per 25 ms (exact {idle_exact:.3f})", flush=True)
     finally:
         fixture.terminate()
         fixture.wait(5)

@@ -6,7 +6,8 @@ Run inside scripts/desktop-session, whose accessibility bus starts switched off:
 The probe switches accessibility on as the program does, then a GTK dialog is started and its
 controls are located through the accessibility bus and read at their centres; then a small Qt
 window, started after the switch, gtk3-widget-factory's buttons and an xterm, which shows no
-accessibility tree and is read by its window title.
+accessibility tree and is read by its window title (also once the title changes, and when another
+window comes up over the resting pointer).
 """
 import json
 import os
@@ -93,6 +94,20 @@ def case_widget_factory_and_xterm(probe, check):
                                                    check=False).strip(), timeout=15)
         x, y, w, h = client_geometry(run("xdotool", "search", "--onlyvisible", "--name", "^Shell & Co$").split()[0])
         check("xterm title", probe.read(x + w // 2, y + h // 2)["text"], "Shell && Co")
+        # A new title under the resting pointer is read: nothing else about the window changed.
+        wid = run("xdotool", "search", "--onlyvisible", "--name", "^Shell & Co$").split()[0]
+        run("xprop", "-id", wid, "-f", "_NET_WM_NAME", "8u", "-set", "_NET_WM_NAME", "Renamed & Co")
+        check("xterm title changed", probe.read(x + w // 2, y + h // 2)["text"], "Renamed && Co")
+        # So is a window that comes up over it.
+        above = subprocess.Popen(["xterm", "-geometry", "40x10+600+400", "-T", "Above & Co", "-e", "sleep", "120"])
+        try:
+            wait_until("the second xterm", lambda: run("xdotool", "search", "--onlyvisible", "--name", "^Above & Co$",
+                                                       check=False).strip(), timeout=15)
+            check("window mapped over the pointer", probe.read(x + w // 2, y + h // 2)["text"], "Above && Co")
+        finally:
+            above.kill()
+            above.wait()
+        check("the window below again", probe.read(x + w // 2, y + h // 2)["text"], "Renamed && Co")
     finally:
         term.kill()
         term.wait()

@@ -131,6 +131,8 @@ public:
         m_netWmPid = XInternAtom(m_display, "_NET_WM_PID", False);
         m_netWmName = XInternAtom(m_display, "_NET_WM_NAME", False);
         m_utf8 = XInternAtom(m_display, "UTF8_STRING", False);
+        // Windows mapped, moved, restacked or gone: the window at a point may have changed.
+        XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
     }
     ~X11Windows()
     {
@@ -143,35 +145,88 @@ public:
     X11Windows(const X11Windows&) = delete;
     X11Windows& operator=(const X11Windows&) = delete;
 
+    // The server tells what changes (see takeEvents), so a resting pointer costs no round trip:
+    // the window at the point is looked up again only when windows were mapped, moved or
+    // restacked, and its client window, process and title only when it or they changed.
     std::optional<TopLevel> at(QPoint p)
     {
         if (!m_display)
             return std::nullopt;
-        const Window root = DefaultRootWindow(m_display);
-        Window child = 0;
-        int x = 0, y = 0;
-        if (!XTranslateCoordinates(m_display, root, root, p.x(), p.y(), &x, &y, &child) || child == 0)
-            return std::nullopt;  // the bare desktop
-        // A resting pointer asks about the same window every tick: once its client window and
-        // process are known they stay what they were, and only the title is read again (it may
-        // change meanwhile). A window not yet managed or without a process is looked at afresh.
-        TopLevel t;
-        if (child == m_lastChild) {
-            t = m_last;
-        } else {
-            const Window client = clientOf(child, 0);
-            t.client = client ? client : child;
-            t.pid = cardinal(t.client, m_netWmPid);
-            m_lastChild = client && t.pid > 0 ? child : 0;
-            m_last = t;
+        takeEvents();
+        if (p != m_lastPoint || m_stackChanged) {
+            m_stackChanged = false;
+            m_lastPoint = p;
+            const Window root = DefaultRootWindow(m_display);
+            Window child = 0;
+            int x = 0, y = 0;
+            if (!XTranslateCoordinates(m_display, root, root, p.x(), p.y(), &x, &y, &child))
+                child = 0;
+            if (child != m_top)
+                watch(child);
         }
-        t.title = displayText(title(t.client).c_str());
-        return t;
+        if (m_top == 0)
+            return std::nullopt;  // the bare desktop
+        if (m_topChanged) {
+            m_topChanged = false;
+            const Window found = clientOf(m_top, 0);
+            const Window client = found ? found : m_top;
+            if (client != m_client) {
+                if (m_client != m_top)
+                    select(m_client, NoEventMask);
+                m_client = client;
+                if (m_client != m_top)
+                    select(m_client, PropertyChangeMask);
+            }
+            // Read once the client is watched: any later change is reported.
+            m_last.client = client;
+            m_last.pid = cardinal(client, m_netWmPid);
+            m_last.title = displayText(title(client).c_str());
+        }
+        return m_last;
     }
 
 private:
-    Window m_lastChild = 0;  // the top-level (frame) window of the last lookup
-    TopLevel m_last;         // its client window and process
+    Window m_top = 0;          // the top-level (frame) window at m_lastPoint, watched
+    Window m_client = 0;       // its client window, watched
+    TopLevel m_last;           // their client window, process and title
+    std::optional<QPoint> m_lastPoint;
+    bool m_stackChanged = true;
+    bool m_topChanged = true;
+
+    void select(Window w, long mask)
+    {
+        // A window that is gone meanwhile only gives an error, which the handler ignores.
+        if (w)
+            XSelectInput(m_display, w, mask);
+    }
+    void watch(Window top)
+    {
+        if (m_client != m_top)
+            select(m_client, NoEventMask);
+        select(m_top, NoEventMask);
+        m_top = top;
+        m_client = 0;
+        m_topChanged = true;
+        // Its properties (a window without a frame has its own), and clients mapped or
+        // reparented into it.
+        select(m_top, PropertyChangeMask | SubstructureNotifyMask);
+    }
+    // Reads what the server sent without waiting: one look at the connection, no round trip.
+    void takeEvents()
+    {
+        while (XEventsQueued(m_display, QueuedAfterReading) > 0) {
+            XEvent e;
+            XNextEvent(m_display, &e);
+            const Window root = DefaultRootWindow(m_display);
+            if (e.type == PropertyNotify) {
+                m_topChanged = true;
+            } else if (e.xany.window == root) {
+                m_stackChanged = true;  // about one of the top-level windows
+            } else {
+                m_topChanged = true;  // a window inside the watched one
+            }
+        }
+    }
     bool hasProperty(Window w, Atom a)
     {
         Atom type = None;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -95,6 +96,9 @@ bool overlaps(const XRectangle& a, const ZoomRect& b)
 // After this many frames in a row that the damage reports called unchanged, the area is copied
 // anyway and compared, in case this server does not report some drawing (see State::distrust).
 constexpr int CheckDamageEvery = 20;
+// How long what was read from the connection counts as all there is (a frame's calls follow one
+// another within microseconds; frames are 25 ms apart).
+constexpr auto FreshRead = std::chrono::milliseconds(2);
 
 } // namespace
 
@@ -126,6 +130,7 @@ struct ScreenGrabberX11::State {
     int quietFrames = 0;           // frames since the last copy that the reports called unchanged
     bool checkNext = false;        // the next grab compares its copy with the last one
     std::vector<std::uint32_t> checkCopy;
+    std::chrono::steady_clock::time_point lastRead;  // the connection was last read then
 
     ~State()
     {
@@ -155,6 +160,13 @@ struct ScreenGrabberX11::State {
     // queue; the size query alone also reads what has arrived.
     void takeEvents(int mode)
     {
+        // A frame asks several times; a look at the connection within moments of the last one (or
+        // of a reply, which brings everything sent before it) finds nothing worth a system call.
+        const auto now = std::chrono::steady_clock::now();
+        if (mode == QueuedAfterReading && now - lastRead < FreshRead)
+            mode = QueuedAlready;
+        else if (mode != QueuedAlready)
+            lastRead = now;
         while (XEventsQueued(display, mode) > 0) {
             XEvent event;
             XNextEvent(display, &event);
@@ -369,6 +381,7 @@ std::optional<ZoomPoint> ScreenGrabberX11::pointerPosition()
     // The reply brought along what the server sent before it: taken off the queue now, so that it
     // cannot pile up while the pointer is read and no frames are made (magnifier off, pointer
     // over the window).
+    m->lastRead = std::chrono::steady_clock::now();
     m->takeEvents(QueuedAlready);
     if (!onScreen)
         return std::nullopt;  // on another screen of the display

@@ -281,6 +281,13 @@ void StallStoppedApp(benchmark::State& state)
 std::vector<double> g_seen, g_toSpeak, g_toSound;
 int g_staleTicks = 0;
 int g_moves = 0;
+int g_silentMoves = 0;
+
+void printAnswers(std::size_t from, std::size_t to)
+{
+    for (std::size_t i = from; i < to; ++i)
+        std::fprintf(stderr, " [%s]", g_pointer->answers[i].second ? qPrintable(*g_pointer->answers[i].second) : "-");
+}
 
 void RestToSound(benchmark::State& state)
 {
@@ -288,10 +295,13 @@ void RestToSound(benchmark::State& state)
     static std::optional<QPoint> label, button;
     static std::mt19937 random(7);
     if (!dialog.proc) {
+        // Away first: a dialog opening under the pointer would be read, and its label, spoken
+        // already, would not be spoken again on the first move.
+        moveTo(QPoint(1275, 1019));
+        spin(200ms);
         dialog = startProgram("zenity", {"--info", "--no-markup", "--text", "Tom & Jerry"});
         label = locate(dialog.proc->processId(), "Tom & Jerry");
         button = locate(dialog.proc->processId(), "OK");
-        moveTo(QPoint(1275, 1019));
         spin(500ms);
     }
     if (!label || !button) {
@@ -317,8 +327,17 @@ void RestToSound(benchmark::State& state)
         std::optional<std::int64_t> first;
         spinUntil([&] { return (first = g_recorder->firstLoud(p0)).has_value(); }, 10s);
         if (!first) {
-            state.SkipWithError("no sound within 10 s");
-            break;
+            // Counted and told, not skipped: the benchmark library of Debian 12 crashes when it
+            // sums repetitions of which one was skipped.
+            ++g_silentMoves;
+            std::fprintf(stderr, "RestToSound: no sound within 10 s of the move to \"%s\"; %zu Speak calls, answers:",
+                         qPrintable(expected), g_voice->spoken.size() - speaks);
+            printAnswers(answers, std::min(g_pointer->answers.size(), answers + 8));
+            std::fprintf(stderr, "; before the move:");
+            printAnswers(answers >= 4 ? answers - 4 : 0, answers);
+            std::fprintf(stderr, "\n");
+            state.SetIterationTime(10.0);
+            continue;
         }
         const auto heard = *g_recorder->timeOf(*first);
         state.SetIterationTime(std::max(0.0, ms(heard - t0)) / 1000.0);
@@ -366,6 +385,8 @@ void firstRestToSound()
 
 void reportRestToSound()
 {
+    if (g_silentMoves > 0)
+        std::printf("RestToSound: %d of %d moves gave no sound within 10 s (counted as 10 s)\n", g_silentMoves, g_moves);
     if (g_seen.empty())
         return;
     std::printf("RestToSound parts over %zu moves (median / max, ms):\n"

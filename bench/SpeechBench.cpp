@@ -88,8 +88,11 @@ void FirstSound(benchmark::State& state, const std::string& name)
         while (!(first = g_recorder->firstLoud(p0)) && Clock::now() - t0 < 10s)
             std::this_thread::sleep_for(1ms);
         if (!first) {
-            state.SkipWithError("no sound within 10 s");
-            break;
+            // Told and counted as 10 s, not skipped: the benchmark library of Debian 12 crashes
+            // when it sums repetitions of which one was skipped.
+            std::fprintf(stderr, "FirstSound/%s: no sound within 10 s\n", name.c_str());
+            state.SetIterationTime(10.0);
+            continue;
         }
         state.SetIterationTime(std::max(0.0, seconds(*g_recorder->timeOf(*first) - t0)));
     }

@@ -5,16 +5,13 @@
 // The faults are real. File modes bind only an unprivileged user, so when started as root
 // this program first becomes "nobody"; a full disk is the file-size limit (RLIMIT_FSIZE, its
 // signal ignored), which makes the system refuse the write as a full disk does.
-#include "app/AppForm.h"
 #include "app/AppValues.h"
-#include "app/ErrorReporter.h"
-#include "fakes/FakeAutoRunEntry.h"
+#include "support/AppFormTestBase.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
@@ -47,16 +44,11 @@ constexpr QFileDevice::Permissions ReadOnlyFile = QFileDevice::ReadOwner | QFile
 
 Q_DECLARE_METATYPE(Fault)
 
-class SettingsFaultsTest : public QObject {
+class SettingsFaultsTest : public AppFormTestBase {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    FakeAutoRunEntry m_autoRun;
-    QStringList m_errors;
     rlimit m_fileSizeLimit{};
 
-    QString exeDir() const { return m_dir->filePath(QStringLiteral("app")); }
-    QString configDir() const { return m_dir->filePath(QStringLiteral("config")); }
     QString userDataDir() const { return configDir() + QStringLiteral("/MIRTANE/Voxmira"); }
 
     static void writeFile(const QString& path, const QByteArray& bytes)
@@ -84,16 +76,7 @@ private:
         }
         return state;
     }
-    std::unique_ptr<TAppForm> makeForm()
-    {
-        AppFormEnvironment env;
-        env.executableDir = exeDir();
-        env.executablePath = exeDir() + QStringLiteral("/voxmira");
-        env.userConfigDir = configDir();
-        env.autoRun = &m_autoRun;
-        env.primaryScreenSize = QSize(1280, 1024);
-        return std::make_unique<TAppForm>(env);
-    }
+    std::unique_ptr<TAppForm> makeForm() { return std::make_unique<TAppForm>(baseEnvironment()); }
     // From the event loop, as the user's drag would: the application object reports what the
     // change handler throws.
     static void moveSpeedSlider(TAppForm& form, int value)
@@ -115,13 +98,8 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        QVERIFY(QDir().mkpath(exeDir()));
+        resetFolder();
         QVERIFY(QDir().mkpath(configDir()));
-        m_autoRun = FakeAutoRunEntry();
-        m_errors.clear();
-        ErrorReporter::setPresenter([this](const QString&, const QString& text) { m_errors << text; });
     }
 
     void cleanup()

@@ -1,10 +1,8 @@
 // The update check as the main window runs it (against loopback servers, with short time-outs
 // and a fixed day), the menu item, and the update notice's behaviour.
-#include "app/AppForm.h"
 #include "app/AppValues.h"
-#include "app/ErrorReporter.h"
-#include "fakes/FakeAutoRunEntry.h"
 #include "language/Language.h"
+#include "support/AppFormTestBase.h"
 #include "support/LoopbackServers.h"
 #include "web/TChecker.h"
 #include "web/TNewVer.h"
@@ -22,7 +20,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -68,16 +65,11 @@ static void dropPlatformLimits(QtMsgType type, const QMessageLogContext& context
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
-class WebTest : public QObject {
+class WebTest : public AppFormTestBase {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    FakeAutoRunEntry m_autoRun;
-    QStringList m_errors;
     QList<QUrl> m_opened;
 
-    QString exeDir() const { return m_dir->filePath(QStringLiteral("app")); }
-    QString configDir() const { return m_dir->filePath(QStringLiteral("config")); }
     std::string storeFile() const
     {
         return UpdateStoreIni::defaultFile(configDir().toStdString(), "MIRTANE", "Voxmira").string();
@@ -85,12 +77,7 @@ private:
 
     std::unique_ptr<TAppForm> makeForm(const std::string& site, int timeoutMs = 2000)
     {
-        AppFormEnvironment env;
-        env.executableDir = exeDir();
-        env.executablePath = exeDir() + QStringLiteral("/voxmira");
-        env.userConfigDir = configDir();
-        env.autoRun = &m_autoRun;
-        env.primaryScreenSize = QSize(1280, 1024);
+        AppFormEnvironment env = baseEnvironment();
         env.adjustUpdateCheck = [site, timeoutMs](UpdateCheckSetup& setup) {
             setup.inputs.site = site;
             setup.inputs.timeoutMs = timeoutMs;
@@ -116,11 +103,8 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir().mkpath(exeDir()));
-        m_errors.clear();
+        resetFolder();
         m_opened.clear();
-        ErrorReporter::setPresenter([this](const QString&, const QString& text) { m_errors << text; });
     }
 
     void cleanup()

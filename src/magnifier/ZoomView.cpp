@@ -52,9 +52,9 @@ void ZoomView::paintFrame(ScreenGrabber& grabber, ZoomPoint pointer, int step, b
     const PixelRows rows = picture();
     if (rows.width <= 0 || rows.height <= 0)
         return;
-    // A frame that equals the one on show needs no repaint: on a still screen the magnifier then
-    // costs only the screen copy and a comparison.
-    // Shown at once, while the frame is fresh, rather than in a later pass of the event loop.
+    // A frame that equals the one on show needs no repaint (on a still screen the magnifier then
+    // costs little more than the pointer's position). A new one is shown at once, while it is
+    // fresh, rather than in a later pass of the event loop.
     if (m_painter.paint(grabber, pointer, step, crosshair, rows) != ZoomFramePainter::Result::Unchanged)
         repaint();
 }

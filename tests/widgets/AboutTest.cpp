@@ -1,9 +1,7 @@
 // The About window: opened from the main window's menu, its rain, links, licence, Info menu,
 // dragging and closing.
 #include "about/TAboutBox.h"
-#include "app/AppForm.h"
-#include "app/ErrorReporter.h"
-#include "fakes/FakeAutoRunEntry.h"
+#include "support/AppFormTestBase.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -66,15 +63,15 @@ int greenPixels(const QImage& shot, const QRect& panel)
 
 } // namespace
 
-class AboutTest : public QObject {
+class AboutTest : public AppFormTestBase {
     Q_OBJECT
+public:
+    // A folder name with blanks, as the licence must be found in one.
+    AboutTest() : AppFormTestBase(QStringLiteral("my app folder")) {}
+
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    FakeAutoRunEntry m_autoRun;
     QList<QUrl> m_opened;
     quint32 m_now = 0;
-
-    QString exeDir() const { return m_dir->filePath(QStringLiteral("my app folder")); }
 
     TAboutBox* makeBox()
     {
@@ -96,20 +93,16 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir().mkpath(exeDir()));
+        resetFolder();
         m_opened.clear();
         m_now = 1000;
     }
 
+    void cleanup() { QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n'))); }
+
     void menuOpensModalWindowAndOkDeletesIt()
     {
-        AppFormEnvironment env;
-        env.executableDir = exeDir();
-        env.executablePath = exeDir() + QStringLiteral("/voxmira");
-        env.userConfigDir = m_dir->filePath(QStringLiteral("config"));
-        env.autoRun = &m_autoRun;
-        env.primaryScreenSize = QSize(1280, 1024);
+        AppFormEnvironment env = baseEnvironment();
         TAppForm form(env);
         form.show();
 
@@ -291,7 +284,6 @@ private slots:
 int main(int argc, char** argv)
 {
     VoxmiraApplication app(argc, argv);
-    ErrorReporter::setPresenter([](const QString&, const QString& text) { qWarning("error box: %s", qPrintable(text)); });
     AboutTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,11 +1,9 @@
 // The feedback window against loopback servers: opened from the main window's menu, the panels,
 // the checks before sending, the boxes, the busy state while sending, and Escape.
-#include "app/AppForm.h"
 #include "app/AppValues.h"
-#include "app/ErrorReporter.h"
-#include "fakes/FakeAutoRunEntry.h"
 #include "language/Language.h"
 #include "language/TranslatedMessageDlg.h"
+#include "support/AppFormTestBase.h"
 #include "support/LoopbackServers.h"
 #include "web/TChecker.h"
 #include "web/TFeedbackForm.h"
@@ -23,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -90,15 +87,10 @@ bool chosen(QWidget& form, const char* panel)
 
 } // namespace
 
-class FeedbackTest : public QObject {
+class FeedbackTest : public AppFormTestBase {
     Q_OBJECT
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    FakeAutoRunEntry m_autoRun;
     QList<SeenBox> m_boxes;
-    QStringList m_errors;
-
-    QString exeDir() const { return m_dir->filePath(QStringLiteral("app")); }
 
     FeedbackSetup setupFor(const std::string& site, int timeoutMs = 2000) const
     {
@@ -138,11 +130,8 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir().mkpath(exeDir()));
+        resetFolder();
         m_boxes.clear();
-        m_errors.clear();
-        ErrorReporter::setPresenter([this](const QString&, const QString& text) { m_errors << text; });
         setMessageDlgAnswerer([this](QMessageBox& box) {
             m_boxes << SeenBox{box.windowTitle(), box.text(), box.icon(), QApplication::overrideCursor() != nullptr};
             return box.button(QMessageBox::Ok);
@@ -164,12 +153,7 @@ private slots:
     void menuSendsSucceedsThenFailsKeepingTheText()
     {
         FeedbackService service({"OK\r\n", "ok"});
-        AppFormEnvironment env;
-        env.executableDir = exeDir();
-        env.executablePath = exeDir() + QStringLiteral("/voxmira");
-        env.userConfigDir = m_dir->filePath(QStringLiteral("config"));
-        env.autoRun = &m_autoRun;
-        env.primaryScreenSize = QSize(1280, 1024);
+        AppFormEnvironment env = baseEnvironment();
         env.adjustUpdateCheck = [](UpdateCheckSetup& setup) {
             setup.inputs.site = "127.0.0.1:" + std::to_string(test::unusedLoopbackPort());
             setup.inputs.timeoutMs = 500;

@@ -1,6 +1,4 @@
 #include "app/AppForm.h"
-#include "app/ErrorReporter.h"
-#include "fakes/FakeAutoRunEntry.h"
 #include "fakes/FakeScreenGrabber.h"
 #include "support/AppFormTestBase.h"
 #include "magnifier/PointerOncePerWake.h"
@@ -13,7 +11,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
@@ -424,12 +421,7 @@ private slots:
 
     void withoutAGrabberTheSettingsStay()
     {
-        AppFormEnvironment env;
-        env.executableDir = exeDir();
-        env.executablePath = exeDir() + QStringLiteral("/voxmira");
-        env.userConfigDir = m_dir->filePath(QStringLiteral("config"));
-        env.autoRun = &m_autoRun;
-        env.primaryScreenSize = QSize(1280, 1024);
+        AppFormEnvironment env = baseEnvironment();
         TAppForm form(env);
         form.show();
         QTest::qWait(100);

@@ -15,6 +15,7 @@ and "exact" the time its threads spent on a CPU from /proc/PID/task/*/schedstat 
 the clock-tick figures of programs that wake briefly and often can be off either way).
 Frames are counted at the nominal 40 per second for both programs.
 """
+import contextlib
 import os
 import subprocess
 import sys
@@ -117,38 +118,40 @@ def xzoom(mag, seconds, pointer):
         proc.wait(5)
 
 
-def table(build, fixture_path, seconds, mode, pointer):
+@contextlib.contextmanager
+def fixture_window(fixture_path, mode):
+    """The patterned window over FIXTURE, shown until the block ends."""
     x, y, w, h = FIXTURE
     fixture = subprocess.Popen([fixture_path, mode, str(x), str(y), str(w), str(h)], stdout=subprocess.PIPE, text=True)
-    assert fixture.stdout.readline().strip() == "ready"
     try:
+        assert fixture.stdout.readline().strip() == "ready"
+        yield
+    finally:
+        fixture.terminate()
+        fixture.wait(5)
+
+
+def table(build, fixture_path, seconds, mode, pointer):
+    with fixture_window(fixture_path, mode):
         print(f"{'factor':>6} {'voxmira ms':>11} {'exact':>7} {'xzoom ms':>9} {'exact':>7} {'ratio':>6} {'exact':>6}")
         for mag in (2, 4, 8):
             v_ms, v_exact = voxmira(build, fixture_path, mag // 2, seconds, pointer)
             x_ms, x_exact = xzoom(mag, seconds, pointer)
             print(f"{mag:>5}x {v_ms:>11.3f} {v_exact:>7.3f} {x_ms:>9.3f} {x_exact:>7.3f} {v_ms / x_ms:>6.2f} "
                   f"{v_exact / x_exact:>6.2f}", flush=True)
-    finally:
-        fixture.terminate()
-        fixture.wait(5)
 
 
 def main():
     build, fixture_path = sys.argv[1], sys.argv[2]
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 20.0
     print(f"CPU per frame at {RATE} frames/s, {VIEW[0]} x {VIEW[1]} view, {seconds:.0f} s each (target: voxmira under 0.5 ms)")
-    x, y, w, h = FIXTURE
-    fixture = subprocess.Popen([fixture_path, "pattern", str(x), str(y), str(w), str(h)], stdout=subprocess.PIPE, text=True)
-    assert fixture.stdout.readline().strip() == "ready"
-    try:
+    with fixture_window(fixture_path, "pattern"):
         idle_ms, idle_exact = voxmira_idle(build, seconds)
         print(f"voxmira with the magnifier off: {idle_ms:.3f} ms per 25 ms (exact {idle_exact:.3f})", flush=True)
-    finally:
-        fixture.terminate()
-        fixture.wait(5)
     print("Pointer resting over a still window:")
     table(build, fixture_path, seconds, "pattern", POINTER)
     # The fixture's changing square sits at its window's centre.
+    x, y, w, h = FIXTURE
     print("Pointer resting on a square that changes every 20 ms:")
     table(build, fixture_path, seconds, "changing", (x + w // 2, y + h // 2))
     return 0

@@ -236,7 +236,8 @@ void TAboutBox::StartRain()
 {
     m_rain->resetFrameCounter();
     // The grid follows the whole window, frame included, as taken now; the cells beyond the
-    // client area are drawn and never seen.
+    // client area are drawn and never seen. Before the window is shown it has no frame yet:
+    // takeOuterSize starts the rain again once the frame is there.
     const QRect outer = frameGeometry();
     bitmapWidth = outer.width();
     bitmapHeight = outer.height();
@@ -293,9 +294,30 @@ void TAboutBox::FormResize()
         ResetRain();
 }
 
+// The window manager frames a window only after it is shown, so the outer size that the rain's
+// grid follows is known only then: the rain starts again once, as soon as the frame is there.
+void TAboutBox::takeOuterSize()
+{
+    if (m_outerSizeTaken || !isVisible())
+        return;
+    const QSize outer = frameGeometry().size();
+    if (outer == size())
+        return;  // no frame yet (or none at all: the size taken at the start is the outer one)
+    m_outerSizeTaken = true;
+    if (outer != QSize(bitmapWidth, bitmapHeight))
+        StartRain();
+}
+
+void TAboutBox::moveEvent(QMoveEvent* event)
+{
+    QDialog::moveEvent(event);
+    takeOuterSize();
+}
+
 void TAboutBox::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    takeOuterSize();
     if (QWindow* w = windowHandle()) {
         connect(w, &QWindow::screenChanged, this, &TAboutBox::FormAfterMonitorDpiChanged, Qt::UniqueConnection);
     }

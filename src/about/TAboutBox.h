@@ -60,6 +60,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void buildLayout();
@@ -82,6 +83,8 @@ private:
     RainSurface outCanvas;
     PopupReopenGuard m_popupGuard;
     bool m_created = false;
+    bool m_outerSizeTaken = false;  // the grid follows the framed window's outer size
+    void takeOuterSize();
 
     int bitmapWidth = 0;
     int bitmapHeight = 0;

@@ -1,6 +1,6 @@
 // Every settings write and read goes to the disk, so their cost is what the program pays on
 // each option change. Measured on a 20-key file in a fresh temporary folder.
-#include "app/core/IniFile.h"
+#include "common/IniFile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -146,6 +146,7 @@ void TAppForm::buildLayout()
     TrackBar1->setRange(-10, 10);
     TrackBar1->setValue(0);
     TrackBar1->setTickInterval(5);
+    TrackBar1->setPageStep(2);
     TrackBar1->setTickPosition(QSlider::TicksBothSides);
     panel3->layout()->addWidget(TrackBar1);
     panel3->layout()->addWidget(makeLabel(panel3, "Label4", QStringLiteral("FAST"), 35, true));
@@ -296,7 +297,7 @@ void TAppForm::FormCreate()
         exttoSpeech1->trigger();
     if (m_settings->readString("Zoom", "ON") == "OFF")
         Zoom1->trigger();
-    LoadLanguage(QString(), m_env.executableDir);  // 15.
+    LoadLanguage(QString(), m_env.executableDir, m_env.uiLanguageId);
 }
 
 double TAppForm::pixelRatio() const

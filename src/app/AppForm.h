@@ -2,6 +2,9 @@
 #include "app/AutoRunEntry.h"
 #include "app/core/Placement.h"
 #include "app/core/SettingsFile.h"
+#include "language/Language.h"
+#include "speech/core/ReadingPipeline.h"
+#include "web/WebPlatform.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -27,31 +30,41 @@ class RegistryHive;
 class PointerTextSource;
 class SpeechVoice;
 class ScreenGrabber;
+// The stand-ins of the services, one each for the whole run.
+AutoRunEntry& noAutoRunEntry();
+SpeechVoice& noSpeechVoice();
+RegistryHive& noRegistryHive();
+PointerTextSource& noPointerText();
+ScreenGrabber& noScreenGrabber();
 class ZoomView;
 struct UpdateCheckSetup;
 struct UpdateCheckShared;
 struct FeedbackSetup;
 class TNewVer;
 
-// What the main window needs from its surroundings; tests give their own.
+// What the main window needs from its surroundings. main.cpp builds the platform's backends
+// and puts them here; tests give their own. Every service starts as a stand-in that does
+// nothing, so a service the platform lacks is simply not set.
 struct AppFormEnvironment {
     QString executableDir;            // folder of the real executable
     QString executablePath;           // the executable itself
     QString userConfigDir;            // the user's configuration folder
-    AutoRunEntry* autoRun = nullptr;  // required
+    AutoRunEntry* autoRun = &noAutoRunEntry();
     QSize primaryScreenSize;          // physical pixels; empty: ask the primary screen
     // --- speech ---
-    SpeechVoice* speech = nullptr;          // the speech engine; null: none (the voice list stays empty)
-    RegistryHive* voiceRegistry = nullptr;  // the system's voice token store; null: the platform has none
-    std::function<bool()> isAdministrator;  // empty: the process's own rights
-    PointerTextSource* pointerText = nullptr;  // the pointer and the text under it; null: nothing is read
+    SpeechVoice* speech = &noSpeechVoice();                // the speech engine
+    RegistryHive* voiceRegistry = &noRegistryHive();       // the system's voice token store
+    std::function<bool()> isAdministrator = [] { return false; };  // the process's rights
+    PointerTextSource* pointerText = &noPointerText();     // the pointer and the text under it
     // --- magnifier ---
-    ScreenGrabber* screenGrabber = nullptr;  // null: the magnifier shows nothing
+    ScreenGrabber* screenGrabber = &noScreenGrabber();     // the screen
     // --- language and options ---
+    std::uint16_t uiLanguageId = EnglishUiLanguageId;      // the user's interface language
     // Starts a new copy of the program, detached; false when it could not be started.
     // Empty: QProcess::startDetached.
     std::function<bool(const QString& program)> startDetached;
     // --- web ---
+    WebPlatform web;  // HTTP client, update store, system description, task bar hint
     // Changes the update check before it starts: tests give the site, the trusted certificate,
     // short time-outs, the clock and the store. Empty: the program's own check.
     std::function<void(UpdateCheckSetup&)> adjustUpdateCheck;
@@ -92,15 +105,10 @@ private:
     void wireReading();
     void TimerDetectTextTimer();
     std::optional<QString> ReadWindowText(QPoint screenPoint);  // nothing: no window there
-    void Konus(const QString& Str);
-    QString SpeakXML(const QString& str) const;
+    void Konus(const ReadingUtterance& utterance);
     void TrackBar1Change();
     void exttoSpeech1Click(bool checked);
-    QString LastSpokenText;  // the last non-empty cleaned text under the pointer, spoken or not
-    // The last capture and its cleaned text: a capture that is the very same shared string is
-    // known unchanged without cleaning it again (a text field may hold megabytes).
-    QString m_lastCapture;
-    QString m_lastCaptureCleaned;
+    ReadingPipeline m_reading;  // the reading rule, holding LastSpokenText
     void TimerVoicesTimer();
     void cbVoicesChange(int index);
     void appendLateVoices();
@@ -128,7 +136,7 @@ private:
     void TimerCheckerTimer();
     void UpdateNotifications1Click();
     void SendFeedback1Click();
-    int CheckStarted = 0;                              // the update check was started in this run
+    bool CheckStarted = false;                         // the update check was started in this run
     std::shared_ptr<UpdateCheckShared> m_updateCheck;  // shared with the checker thread
     TNewVer* NewVer = nullptr;                         // the update notice once shown; deleted with the window
     // --- about ---

@@ -28,8 +28,6 @@ void TAppForm::TimerZoomTimer()
     if (windowState() & Qt::WindowMinimized)
         return;
     ScreenGrabber* grabber = m_env.screenGrabber;
-    if (!grabber)
-        return;
     // A pointer that cannot be read (it is on another screen of the display) changes nothing.
     const std::optional<ZoomPoint> pointer = grabber->pointerPosition();
     if (!pointer)

@@ -1,5 +1,6 @@
 // The reading loop: every tick the text under the pointer is cleaned and, when it differs from
-// the last text seen, spoken at once, cutting off what is still being said.
+// the last text seen, spoken at once, cutting off what is still being said. The rule itself is
+// ReadingPipeline's (speech/core); here are the widgets' side and the program's own windows.
 #include "app/AppForm.h"
 
 #include "speech/PointerTextSource.h"
@@ -22,6 +23,11 @@
 namespace voxmira {
 
 namespace {
+
+std::u16string_view toU16View(const QString& s)
+{
+    return std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size()));
+}
 
 std::u16string toU16(const QString& s)
 {
@@ -83,42 +89,28 @@ std::optional<QString> TAppForm::ReadWindowText(QPoint screenPoint)
         if (QWidget* own = QApplication::widgetAt(screenPoint))
             return ownCaption(own, screenPoint);
     }
-    if (!m_env.pointerText)
-        return std::nullopt;
     return m_env.pointerText->textAt(screenPoint);
 }
 
+// The reading loop's tick: the text under the pointer goes through the reading rule with the
+// controls' values, and what the rule returns is spoken.
 void TAppForm::TimerDetectTextTimer()
 {
-    if (!m_env.pointerText)
-        return;
     const std::optional<QPoint> pos = m_env.pointerText->pointerPosition();
     if (!pos)
         return;
     const std::optional<QString> text = ReadWindowText(*pos);
-    if (!text)
-        return;
-    if (!text->isSharedWith(m_lastCapture)) {
-        m_lastCapture = *text;
-        m_lastCaptureCleaned = fromU16(CleanSpeechText(toU16(*text)));
-    }
-    const QString& cleaned = m_lastCaptureCleaned;
-    if (cleaned.isEmpty() || cleaned.isSharedWith(LastSpokenText) || cleaned == LastSpokenText)
-        return;
-    // Stored before speaking: a text the engine refused is not tried again on every tick.
-    LastSpokenText = cleaned;
-    if (exttoSpeech1->isChecked())
-        Konus(LastSpokenText);
+    const std::optional<ReadingUtterance> say = m_reading.tick(
+        {text ? std::optional(toU16View(*text)) : std::nullopt, exttoSpeech1->isChecked(), TrackBar1->value(),
+         cbVoices->currentIndex()});
+    if (say)
+        Konus(*say);
 }
 
-void TAppForm::Konus(const QString& Str)
+// Speaks one utterance of the reading loop, cutting off what is still being said.
+void TAppForm::Konus(const ReadingUtterance& utterance)
 {
-    speakWithVoiceAt(cbVoices->currentIndex(), SpeakXML(Str));
-}
-
-QString TAppForm::SpeakXML(const QString& str) const
-{
-    return fromU16(voxmira::SpeakXML(toU16(str), TrackBar1->value()));
+    speakWithVoiceAt(utterance.voicePosition, fromU16(utterance.markup));
 }
 
 void TAppForm::TrackBar1Change()
@@ -127,9 +119,16 @@ void TAppForm::TrackBar1Change()
         m_settings->writeInteger("Speech Speed", TrackBar1->value());
 }
 
-// `checked` is the new state: the action has already toggled its check mark.
+// Options > Text to Speech. `checked` is the new state: the action has already turned its mark
+// over. The setting is written first; should the write fail, the mark goes back and the
+// controls and speech keep their state, as Options > Zoom does.
 void TAppForm::exttoSpeech1Click(bool checked)
 {
+    if (m_settings) {
+        exttoSpeech1->setChecked(!checked);
+        m_settings->writeString("TTS", checked ? "ON" : "OFF");
+        exttoSpeech1->setChecked(checked);
+    }
     QWidget* const controls[] = {gbTTS,
                                  cbVoices,
                                  TrackBar1,
@@ -137,12 +136,10 @@ void TAppForm::exttoSpeech1Click(bool checked)
                                  findChild<QLabel*>(QStringLiteral("Label2")),
                                  findChild<QLabel*>(QStringLiteral("Label3")),
                                  findChild<QLabel*>(QStringLiteral("Label4"))};
-    if (m_settings)
-        m_settings->writeString("TTS", checked ? "ON" : "OFF");
     for (QWidget* w : controls)
         if (w)
             w->setEnabled(checked);
-    if (!checked && SpVoice1)
+    if (!checked)
         SpVoice1->Disconnect();  // silences the utterance in progress at once
 }
 

@@ -1,6 +1,5 @@
 #include "app/AppForm.h"
 
-#include "speech/Administrator.h"
 #include "speech/SpeechUtterance.h"
 #include "speech/SpeechVoice.h"
 #include "speech/core/OneCoreVoices.h"
@@ -18,33 +17,28 @@ void TAppForm::wireSpeech()
     connect(TimerVoices, &QTimer::timeout, this, &TAppForm::TimerVoicesTimer);
     // activated: only the user's picks; the program's own selections write nothing.
     connect(cbVoices, &QComboBox::activated, this, &TAppForm::cbVoicesChange);
-    if (SpVoice1) {
-        // The engine lives longer than the window: a late call must not reach a closed one.
-        SpVoice1->setVoicesAddedHandler([form = QPointer<TAppForm>(this)] {
-            if (form)
-                form->appendLateVoices();
-        });
-    }
+    // The engine lives longer than the window: a late call must not reach a closed one.
+    SpVoice1->setVoicesAddedHandler([form = QPointer<TAppForm>(this)] {
+        if (form)
+            form->appendLateVoices();
+    });
 }
 
 bool TAppForm::isAdministrator() const
 {
-    return m_env.isAdministrator ? m_env.isAdministrator() : voxmira::isAdministrator();
+    return m_env.isAdministrator();
 }
 
 void TAppForm::SpeechOneCoreKopyala()
 {
-    // Linux keeps no OneCore voice store: without a hive there is no source token list, and the
+    // Linux keeps no OneCore voice store: its stand-in hive holds no source token list, and the
     // copy ends at once, as it does on a system without OneCore voices.
-    if (m_env.voiceRegistry)
-        copyOneCoreVoices(*m_env.voiceRegistry);
+    copyOneCoreVoices(*m_env.voiceRegistry);
 }
 
 void TAppForm::TimerVoicesTimer()
 {
     TimerVoices->stop();
-    if (!SpVoice1)
-        return;
     SpVoice1->setEventInterests(SpeechVoice::SVEAllEvents);
     // A failure up to here leaves the list empty without a selection, and it is not filled
     // again: the timer is stopped and later voices are only ever appended to a full list.
@@ -71,7 +65,7 @@ void TAppForm::selectSavedVoice(int from)
 // every item keeps standing for the voice at its position.
 void TAppForm::appendLateVoices()
 {
-    if (!SpVoice1 || !m_voicesListed)
+    if (!m_voicesListed)
         return;
     const SpeechObjectTokens voices = SpVoice1->GetVoices();
     const int first = cbVoices->count();
@@ -96,8 +90,6 @@ void TAppForm::cbVoicesChange(int index)
 
 void TAppForm::speakWithVoiceAt(int position, const QString& xml)
 {
-    if (!SpVoice1)
-        throw std::runtime_error("No speech engine is available");
     voxmira::speakWithVoiceAt(*SpVoice1, position, xml.toStdString());
 }
 

@@ -8,7 +8,6 @@
 #include "web/TFeedbackForm.h"
 #include "web/TNewVer.h"
 #include "web/core/ServiceAddress.h"
-#include "web/linux/UpdateStoreIni.h"
 
 #include <QAction>
 #include <QTimer>
@@ -26,13 +25,11 @@ void TAppForm::wireWeb()
 
 void TAppForm::TimerCheckerTimer()
 {
-    if (CheckStarted == 0) {
-        CheckStarted = 1;
+    if (!CheckStarted) {
+        CheckStarted = true;
         const AppValues& v = appValues();
-        UpdateCheckSetup setup = defaultUpdateCheckSetup(
-            v.AppTitle.toStdString(), v.VersionText.toStdString(), MakerSite().toStdString(),
-            UpdateStoreIni::defaultFile(m_env.userConfigDir.toStdString(), v.CompanyName.toStdString(),
-                                        v.ProductName.toStdString()));
+        UpdateCheckSetup setup = defaultUpdateCheckSetup(v.AppTitle.toStdString(), v.VersionText.toStdString(),
+                                                         MakerSite().toStdString(), m_env.web);
         if (m_env.adjustUpdateCheck)
             m_env.adjustUpdateCheck(setup);
         m_updateCheck = TChecker::start(std::move(setup));
@@ -47,7 +44,7 @@ void TAppForm::TimerCheckerTimer()
         UpdateNotifications1->setChecked(false);
     if (r.NewVersionFound && !NewVer) {
         NewVer = new TNewVer(QString::fromStdString(r.NewVersion), QString::fromStdString(r.DownloadURL),
-                             appValues().ProductName, MakerSite(), m_env.openUrl);
+                             appValues().ProductName, MakerSite(), m_env.openUrl, m_env.web.keepOffTaskbar);
         // A window of its own, not a child: it is deleted with the main window.
         connect(this, &QObject::destroyed, NewVer, [notice = NewVer] { delete notice; });
     }
@@ -57,7 +54,7 @@ void TAppForm::UpdateNotifications1Click()
 {
     // The item's mark has already turned over; the stored switch follows it. It takes effect
     // at the next start.
-    if (!m_updateCheck || !m_updateCheck->store)
+    if (!m_updateCheck)
         throw std::runtime_error("The update settings are not available");
     m_updateCheck->store->writeInteger("ShowUpdate", UpdateNotifications1->isChecked() ? 1 : 0);
 }
@@ -70,6 +67,7 @@ void TAppForm::SendFeedback1Click()
     setup.versionText = v.VersionText.toStdString();
     setup.site = MakerSite().toStdString();
     setup.timeoutMs = FeedbackTimeoutMs;
+    setup.http = m_env.web.http;
     if (m_env.adjustFeedback)
         m_env.adjustFeedback(setup);
     // A new, empty window each time; it deletes itself when it closes.

@@ -16,4 +16,12 @@ public:
     virtual void remove() = 0;
 };
 
+// Where the desktop offers no way to start programs at login: no entry, and creating one fails.
+class AutoRunEntryNone : public AutoRunEntry {
+public:
+    QString command() const override { return {}; }
+    void create(const QString&, const QString&) override;
+    void remove() override {}
+};
+
 } // namespace voxmira

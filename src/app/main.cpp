@@ -1,13 +1,21 @@
+// The composition root: the one place that chooses the platform's backends and hands them to
+// the windows through AppFormEnvironment.
 #include "app/AppForm.h"
 #include "app/ErrorReporter.h"
+#include "app/core/VersionData.h"
 #include "app/linux/AutoRunEntryXdg.h"
-#include "speech/SpeechVoiceComposite.h"
-#include "speech/linux/SpeechVoiceEspeak.h"
-#include "speech/linux/SpeechVoiceSpeechd.h"
-#include "speech/linux/PointerTextSourceAtspi.h"
+#include "language/linux/UiLanguageLinux.h"
 #include "magnifier/PointerOncePerWake.h"
 #include "magnifier/linux/ScreenGrabberX11.h"
-#include "web/PostForm.h"
+#include "speech/SpeechVoiceComposite.h"
+#include "speech/linux/Administrator.h"
+#include "speech/linux/PointerTextSourceAtspi.h"
+#include "speech/linux/SpeechVoiceEspeak.h"
+#include "speech/linux/SpeechVoiceSpeechd.h"
+#include "web/linux/NoticeWindowX11.h"
+#include "web/linux/PostFormCurl.h"
+#include "web/linux/SystemDescriptionLinux.h"
+#include "web/linux/UpdateStoreIni.h"
 
 #include <QFileInfo>
 #include <QIcon>
@@ -45,6 +53,7 @@ int main(int argc, char** argv)
     env.executableDir = QCoreApplication::applicationDirPath();
     env.userConfigDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     env.autoRun = &autoRun;
+    env.uiLanguageId = voxmira::userDefaultUiLanguage();
     // --- speech ---
     // The built-in espeak-ng voices are there at once, with the voice for the user's language
     // first; speech-dispatcher's voices follow when its service has answered, on a worker.
@@ -53,6 +62,7 @@ int main(int argc, char** argv)
     voxmira::SpeechVoiceComposite speech({&espeak, &speechd});
     speechd.start();
     env.speech = &speech;
+    env.isAdministrator = [] { return voxmira::isAdministrator(); };
     // --- magnifier ---
     // Without the screen the program still reads aloud; the magnifier then shows nothing.
     std::unique_ptr<voxmira::ScreenGrabberX11> screenGrabber;
@@ -78,11 +88,20 @@ int main(int argc, char** argv)
     // --- web ---
     // The HTTP library is set up once, before any thread uses it, and never torn down: the
     // update checker's thread may still be waiting on the network when the program ends.
+    env.web.http = std::make_shared<voxmira::FormPosterCurl>();
     try {
-        voxmira::initPostForm();
+        env.web.http->prepare();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Voxmira: the update check is unavailable: %s\n", e.what());
     }
+    // The update store belongs to the user, not to a portable copy: always under the user's
+    // configuration folder.
+    const voxmira::TEXEVersionData version = voxmira::ReadVersionData();
+    env.web.updateStore = std::make_shared<voxmira::UpdateStoreIni>(voxmira::UpdateStoreIni::defaultFile(
+        env.userConfigDir.toStdString(), version.CompanyName, version.ProductName));
+    env.web.osDescription = voxmira::osDescriptionLinux();
+    env.web.formatsLocale = voxmira::userFormatsLocaleLinux();
+    env.web.keepOffTaskbar = voxmira::keepOffTaskbar;
 
     voxmira::TAppForm form(env);
     form.show();

@@ -1,7 +1,5 @@
 #include "language/Language.h"
 
-#include "language/linux/UiLanguageLinux.h"
-
 namespace voxmira {
 
 namespace {
@@ -14,9 +12,9 @@ LanguageCatalog& catalog()
 
 } // namespace
 
-void LoadLanguage(const QString& languageName, const QString& executableDir)
+void LoadLanguage(const QString& languageName, const QString& executableDir, std::uint16_t uiLanguageId)
 {
-    catalog().load(std::filesystem::path(executableDir.toStdString()), userDefaultUiLanguage(),
+    catalog().load(std::filesystem::path(executableDir.toStdString()), uiLanguageId,
                    languageName.toStdString());
 }
 

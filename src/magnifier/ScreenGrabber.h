@@ -32,4 +32,14 @@ public:
     }
 };
 
+// Where the screen cannot be copied: no pointer, an empty screen, no copies. The magnifier shows
+// nothing and the rest of the program goes on.
+class ScreenGrabberNone : public ScreenGrabber {
+public:
+    std::optional<ZoomPoint> pointerPosition() override { return std::nullopt; }
+    ZoomSize screenSize() override { return {}; }
+    ZoomSize virtualScreenSize() override { return {}; }
+    std::optional<ConstPixelRows> grab(const ZoomRect&) override { return std::nullopt; }
+};
+
 } // namespace voxmira

@@ -20,4 +20,11 @@ public:
     virtual std::optional<QString> textAt(QPoint screenPoint) = 0;
 };
 
+// Where nothing can be read (no accessibility bus, no display): no pointer, no text.
+class PointerTextSourceNone : public PointerTextSource {
+public:
+    std::optional<QPoint> pointerPosition() override { return std::nullopt; }
+    std::optional<QString> textAt(QPoint) override { return std::nullopt; }
+};
+
 } // namespace voxmira

@@ -17,3 +17,12 @@ std::vector<SpeechSegment> SpeechVoice::segmentsToSpeak(const std::string& text,
 }
 
 } // namespace voxmira
+
+namespace voxmira {
+
+void SpeechVoiceNone::unavailable()
+{
+    throw std::runtime_error("No speech engine is available");
+}
+
+} // namespace voxmira

@@ -50,4 +50,17 @@ protected:
     static std::vector<SpeechSegment> segmentsToSpeak(const std::string& text, int flags);
 };
 
+// Where no speech engine is available: no voices, and speaking fails with a message.
+class SpeechVoiceNone : public SpeechVoice {
+public:
+    void setEventInterests(int) override {}
+    SpeechObjectTokens GetVoices() override { return {}; }
+    void setVoice(const SpeechObjectToken&) override { unavailable(); }
+    void Speak(const std::string&, int) override { unavailable(); }
+    void Disconnect() override {}
+
+private:
+    [[noreturn]] static void unavailable();
+};
+
 } // namespace voxmira

@@ -3,8 +3,6 @@
 #include "web/core/RequestLocale.h"
 #include "web/core/ServiceAddress.h"
 #include "web/core/ShortDate.h"
-#include "web/linux/SystemDescriptionLinux.h"
-#include "web/linux/UpdateStoreIni.h"
 
 #include <chrono>
 #include <system_error>
@@ -13,7 +11,7 @@
 namespace voxmira {
 
 UpdateCheckSetup defaultUpdateCheckSetup(const std::string& appTitle, const std::string& versionText,
-                                         const std::string& site, const std::filesystem::path& storeFile)
+                                         const std::string& site, const WebPlatform& platform)
 {
     UpdateCheckSetup setup;
     UpdateCheckInputs& in = setup.inputs;
@@ -21,13 +19,13 @@ UpdateCheckSetup defaultUpdateCheckSetup(const std::string& appTitle, const std:
     in.versionText = versionText;
     in.site = site;
     in.timeoutMs = UpdateTimeoutMs;
-    const std::string formats = userFormatsLocaleLinux();
-    in.requestLocale = RequestLocale(formats);
-    in.osDescription = osDescriptionLinux();
-    in.today = [locale = dateLocaleOfPosix(formats)] {
+    in.requestLocale = RequestLocale(platform.formatsLocale);
+    in.osDescription = platform.osDescription;
+    in.today = [locale = dateLocaleOfPosix(platform.formatsLocale)] {
         return formatShortDate(std::chrono::system_clock::now(), locale);
     };
-    setup.store = std::make_shared<UpdateStoreIni>(storeFile);
+    setup.http = platform.http;
+    setup.store = platform.updateStore;
     return setup;
 }
 
@@ -37,7 +35,7 @@ std::shared_ptr<UpdateCheckShared> TChecker::start(UpdateCheckSetup setup)
     shared->store = setup.store;
     try {
         // Ready before the thread exists, so that the program's end always finds it prepared.
-        initPostForm();
+        setup.http->prepare();
         std::thread([shared, setup = std::move(setup)]() mutable { Execute(*shared, setup); }).detach();
     } catch (const std::exception& e) {
         shared->result.CheckFailed = true;
@@ -49,16 +47,16 @@ std::shared_ptr<UpdateCheckShared> TChecker::start(UpdateCheckSetup setup)
 
 void TChecker::Execute(UpdateCheckShared& shared, UpdateCheckSetup& setup)
 {
-    const HttpWorkInFlight inFlight;
+    const std::shared_ptr<void> inFlight = setup.http->workInFlight();
     shared.CheckDone.store(false, std::memory_order_relaxed);
     UpdateCheckResult result;
     try {
         UpdateCheckInputs& in = setup.inputs;
         if (!in.postForm)
-            in.postForm = [options = setup.transport](const std::string& address, const std::vector<std::string>& fields,
-                                                      int timeoutMs) { return PostForm(address, fields, timeoutMs, options); };
-        if (!setup.store)
-            throw std::runtime_error("No update store");
+            in.postForm = [http = setup.http, options = setup.transport](
+                              const std::string& address, const std::vector<std::string>& fields, int timeoutMs) {
+                return http->PostForm(address, fields, timeoutMs, options);
+            };
         result = runUpdateCheck(in, *setup.store);
     } catch (const std::exception& e) {
         result.CheckFailed = true;

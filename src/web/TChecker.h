@@ -2,20 +2,21 @@
 // The update checker: one background thread per run that asks the maker's update service and
 // hands its results to the main thread through one atomic flag.
 #include "web/PostForm.h"
+#include "web/WebPlatform.h"
 #include "web/core/UpdateCheck.h"
 #include "web/core/UpdateStore.h"
 
 #include <atomic>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 namespace voxmira {
 
 struct UpdateCheckSetup {
-    UpdateCheckInputs inputs;  // inputs.postForm empty: PostForm with transport
+    UpdateCheckInputs inputs;  // inputs.postForm empty: http's PostForm with transport
     PostFormOptions transport;
-    std::shared_ptr<UpdateStore> store;
+    std::shared_ptr<FormPoster> http = std::make_shared<FormPosterNone>();
+    std::shared_ptr<UpdateStore> store = std::make_shared<UpdateStoreNone>();
 };
 
 // What the checker thread and the main thread share. The thread fills result and opens store,
@@ -28,10 +29,10 @@ struct UpdateCheckShared {
 };
 
 // The program's own check: the maker's site, the system's certificates, 10-second time-outs,
-// the real clock with the user's short date format, the user's locale and the system's
-// description, and the store file under userConfigDir.
+// the real clock with the user's short date format, and the platform's HTTP client, store, locale
+// and system description.
 UpdateCheckSetup defaultUpdateCheckSetup(const std::string& appTitle, const std::string& versionText,
-                                         const std::string& site, const std::filesystem::path& storeFile);
+                                         const std::string& site, const WebPlatform& platform);
 
 class TChecker {
 public:

@@ -368,15 +368,14 @@ void TFeedbackForm::BitBtn1Click()
         std::vector<std::string> fields = buildFeedbackRequest(
             m_setup.appTitle, m_setup.versionText,
             FeedbackText(english.toStdString(), shown.toStdString(), message), email);
-        initPostForm();
+        m_setup.http->prepare();
         std::thread([sending, setup = m_setup, fields = std::move(fields)] {
-            const HttpWorkInFlight inFlight;
+            const std::shared_ptr<void> inFlight = setup.http->workInFlight();
             bool received = false;
             try {
-                const PostFormOptions options = setup.transport;
                 received = SendFeedback(
-                    [&options](const std::string& address, const std::vector<std::string>& f, int timeoutMs) {
-                        return PostForm(address, f, timeoutMs, options);
+                    [&setup](const std::string& address, const std::vector<std::string>& f, int timeoutMs) {
+                        return setup.http->PostForm(address, f, timeoutMs, setup.transport);
                     },
                     setup.site, fields, setup.timeoutMs);
             } catch (...) {

@@ -28,6 +28,7 @@ struct FeedbackSetup {
     std::string site;         // host of the maker's site, optionally with ":port"
     int timeoutMs = FeedbackTimeoutMs;  // per phase of each attempt
     PostFormOptions transport;
+    std::shared_ptr<FormPoster> http = std::make_shared<FormPosterNone>();  // the platform's HTTP client
 };
 
 class TFeedbackForm : public QDialog {

@@ -2,7 +2,6 @@
 
 #include "language/Language.h"
 #include "web/core/ServiceAddress.h"
-#include "web/linux/NoticeWindowX11.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -53,10 +52,10 @@ QIcon closeIcon()
 } // namespace
 
 TNewVer::TNewVer(const QString& NewVersion, const QString& DownloadURL, const QString& ProductName,
-                 const QString& makerSite, UrlOpener opener)
+                 const QString& makerSite, UrlOpener opener, TaskbarHint keepOffTaskbar)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       m_newVersion(NewVersion), m_downloadUrl(DownloadURL), m_productName(ProductName), m_makerSite(makerSite),
-      m_opener(std::move(opener))
+      m_opener(std::move(opener)), m_keepOffTaskbar(std::move(keepOffTaskbar))
 {
     setObjectName(QStringLiteral("NewVer"));
     // Shown without being activated, and never a reason for the program to keep running.
@@ -188,7 +187,8 @@ void TNewVer::TimerStartTimer()
 
 void TNewVer::FormShow()
 {
-    keepOffTaskbar(this);
+    if (m_keepOffTaskbar)
+        m_keepOffTaskbar(this);
 }
 
 void TNewVer::showEvent(QShowEvent* event)

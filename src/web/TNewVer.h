@@ -22,11 +22,14 @@ class TNewVer : public QWidget {
 public:
     // Opens an address in the user's browser.
     using UrlOpener = std::function<void(const QUrl& url)>;
+    // Asks the window system to leave a window out of the task bar and the pager.
+    using TaskbarHint = std::function<void(QWidget* window)>;
 
     // The notice for NewVersion, downloadable from DownloadURL (may be empty); makerSite gives
-    // the fallback page. It shows itself 1 ms later. opener empty: QDesktopServices.
+    // the fallback page. It shows itself 1 ms later. opener empty: QDesktopServices;
+    // keepOffTaskbar empty: no hint.
     TNewVer(const QString& NewVersion, const QString& DownloadURL, const QString& ProductName,
-            const QString& makerSite, UrlOpener opener = {});
+            const QString& makerSite, UrlOpener opener = {}, TaskbarHint keepOffTaskbar = {});
     ~TNewVer() override;
 
     // The handlers, public so that tests can drive them without waiting.
@@ -60,6 +63,7 @@ private:
     QString m_productName;
     QString m_makerSite;
     UrlOpener m_opener;
+    TaskbarHint m_keepOffTaskbar;
 
     qint64 CloseCountdown = 11;
     bool dragging = false;

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/core/IniFile.h"
+#include "common/IniFile.h"
 #include "web/core/UpdateStore.h"
 
 #include <map>

@@ -1,6 +1,6 @@
 // The whole input is a settings file; its last bytes also choose which names and which value
 // to write, so the seeds stay ordinary INI files.
-#include "app/core/IniFile.h"
+#include "common/IniFile.h"
 
 #include <unicode/ustring.h>
 

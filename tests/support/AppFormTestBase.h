@@ -6,6 +6,8 @@
 #include "app/AppForm.h"
 #include "app/ErrorReporter.h"
 #include "fakes/FakeAutoRunEntry.h"
+#include "web/linux/PostFormCurl.h"
+#include "web/linux/UpdateStoreIni.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,6 +62,10 @@ protected:
         env.userConfigDir = configDir();
         env.autoRun = &m_autoRun;
         env.primaryScreenSize = QSize(1280, 1024);
+        // The real HTTP client and update store, under the test's own configuration folder.
+        env.web.http = std::make_shared<FormPosterCurl>();
+        env.web.updateStore = std::make_shared<UpdateStoreIni>(
+            UpdateStoreIni::defaultFile(configDir().toStdString(), "MIRTANE", "Voxmira"));
         return env;
     }
 

@@ -1,3 +1,4 @@
+#include "language/linux/UiLanguageLinux.h"
 #include "app/AppForm.h"
 #include "app/AppValues.h"
 #include "app/ErrorReporter.h"
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<TAppForm> makeForm()
     {
         AppFormEnvironment env = baseEnvironment();
+        env.uiLanguageId = userDefaultUiLanguage();  // as main.cpp reads it, from the locale set here
         env.startDetached = [this](const QString& program) {
             m_started << program;
             return m_startSucceeds;

@@ -99,6 +99,7 @@ private:
         setup.versionText = "1.3";
         setup.site = site;
         setup.timeoutMs = timeoutMs;
+        setup.http = std::make_shared<FormPosterCurl>();
         return setup;
     }
 

@@ -1,4 +1,5 @@
 #include "language/Language.h"
+#include "language/linux/UiLanguageLinux.h"
 #include "language/TranslatedMessageDlg.h"
 
 #include <QApplication>
@@ -170,7 +171,7 @@ private slots:
         if (!lcAll.isEmpty())
             env["LC_ALL"] = lcAll;
         setLocaleEnvironment(env);
-        LoadLanguage(QString(), exeDir.path());
+        LoadLanguage(QString(), exeDir.path(), userDefaultUiLanguage());
         QCOMPARE(Translate(QStringLiteral("Yes")), yes);
         QCOMPARE(Translate(QStringLiteral("Not a key")), QStringLiteral("Not a key"));
     }
@@ -179,7 +180,7 @@ private slots:
     {
         QTemporaryDir exeDir;
         setLocaleEnvironment({{"LANG", "de_DE.UTF-8"}});
-        LoadLanguage(QString(), exeDir.path());
+        LoadLanguage(QString(), exeDir.path(), userDefaultUiLanguage());
         QVERIFY(currentLanguage().languageFilePath().empty());
         QCOMPARE(Translate(QStringLiteral("Yes")), QStringLiteral("Yes"));
     }

@@ -29,8 +29,10 @@ private:
     {
         AppFormEnvironment env = baseEnvironment();
         env.speech = m_speech.get();
-        env.voiceRegistry = registry;
-        env.isAdministrator = std::move(admin);
+        if (registry)
+            env.voiceRegistry = registry;
+        if (admin)
+            env.isAdministrator = std::move(admin);
         return std::make_unique<TAppForm>(env);
     }
     // Runs the event loop until the one-shot voice timer has fired.

@@ -1,6 +1,6 @@
 #pragma once
 // "settings.ini": an IniFile whose one section is "Settings".
-#include "app/core/IniFile.h"
+#include "common/IniFile.h"
 
 namespace voxmira {
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/Backend.h"
 // The XDG autostart entry "mirtane-voxmira.desktop" in the user's autostart folder.
 #include "app/AutoRunEntry.h"
 

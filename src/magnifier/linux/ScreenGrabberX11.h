@@ -1,4 +1,5 @@
 #pragma once
+#include "common/Backend.h"
 #include "magnifier/ScreenGrabber.h"
 
 #include <memory>

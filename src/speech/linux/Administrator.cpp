@@ -1,4 +1,4 @@
-#include "speech/Administrator.h"
+#include "speech/linux/Administrator.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/Backend.h"
 #include "speech/PointerTextSource.h"
 
 #include <condition_variable>

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/Backend.h"
 // The built-in engine: espeak-ng in this process, playing through the desktop's sound server
 // (PulseAudio, else ALSA). Always there, no service needed.
 //

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/Backend.h"
 // The desktop's speech service, speech-dispatcher, which brings the user's installed
 // synthesizers. Connecting (the service may have to start first) and listing its voices take
 // seconds, so both run on a worker started by start(); until they are done the engine has no

@@ -1,6 +1,7 @@
 #pragma once
 // The per-user store of the update check: a few named text and integer values that the check
 // reads and writes, and that the "Update Notifications" menu item writes.
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,16 @@ public:
     // Throw when the value cannot be written.
     virtual void writeString(std::string_view name, std::string_view value) = 0;
     virtual void writeInteger(std::string_view name, int value) = 0;
+};
+
+// Where the platform keeps no update store: reads give the defaults, opening and writing fail.
+class UpdateStoreNone : public UpdateStore {
+public:
+    void open() override { throw std::runtime_error("The update settings are not available"); }
+    std::string readString(std::string_view, std::string_view def) const override { return std::string(def); }
+    int readInteger(std::string_view, int def) const override { return def; }
+    void writeString(std::string_view, std::string_view) override { open(); }
+    void writeInteger(std::string_view, int) override { open(); }
 };
 
 } // namespace voxmira

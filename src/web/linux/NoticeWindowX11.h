@@ -1,4 +1,5 @@
 #pragma once
+#include "common/Backend.h"
 class QWidget;
 
 namespace voxmira {

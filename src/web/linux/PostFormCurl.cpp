@@ -1,7 +1,7 @@
 // PostForm over libcurl, driven through its multi interface so that the wait for the reply can
 // be bounded per phase with millisecond precision (libcurl's own progress checks run only about
 // once a second while a connection is idle).
-#include "web/PostForm.h"
+#include "web/linux/PostFormCurl.h"
 
 #include "web/core/FormEncoding.h"
 #include "web/core/ReplyCharset.h"

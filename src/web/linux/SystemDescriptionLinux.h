@@ -1,4 +1,5 @@
 #pragma once
+#include "common/Backend.h"
 // What the update request says about the system it runs on.
 #include <string>
 

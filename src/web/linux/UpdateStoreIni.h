@@ -1,8 +1,9 @@
 #pragma once
+#include "common/Backend.h"
 // The update store as an INI file of its own, "update-store.ini" in MIRTANE/Voxmira/ under the
 // user's configuration folder (section "Settings"), whatever folder the settings file is in: it
 // belongs to the user, not to a portable copy, and Reset to Defaults leaves it alone.
-#include "app/core/IniFile.h"
+#include "common/IniFile.h"
 #include "web/core/UpdateStore.h"
 
 #include <filesystem>

@@ -3,6 +3,8 @@
 #include "support/LoopbackServers.h"
 #include "web/TChecker.h"
 #include "web/core/Scrambler.h"
+#include "web/linux/PostFormCurl.h"
+#include "web/linux/SystemDescriptionLinux.h"
 #include "web/linux/UpdateStoreIni.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,17 @@
 
 namespace voxmira {
 namespace {
+
+// The program's own HTTP client and system description, with an INI store in file.
+WebPlatform linuxPlatform(const std::filesystem::path& file)
+{
+    WebPlatform platform;
+    platform.http = std::make_shared<FormPosterCurl>();
+    platform.updateStore = std::make_shared<UpdateStoreIni>(file);
+    platform.osDescription = osDescriptionLinux();
+    platform.formatsLocale = userFormatsLocaleLinux();
+    return platform;
+}
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -44,7 +57,7 @@ protected:
 
     UpdateCheckSetup setupFor(const std::string& site, const std::string& trusted = {}) const
     {
-        UpdateCheckSetup setup = defaultUpdateCheckSetup("MIRTANE - Voxmira", "1.3", site, storeFile());
+        UpdateCheckSetup setup = defaultUpdateCheckSetup("MIRTANE - Voxmira", "1.3", site, linuxPlatform(storeFile()));
         setup.inputs.timeoutMs = 2000;
         setup.inputs.today = [] { return std::string("1.5.2024"); };
         setup.transport.trustedCertificatesPem = trusted;
@@ -186,7 +199,7 @@ void endProgramDuringCheck(Server kind, int status)
     tls->start();
     UpdateCheckSetup setup = defaultUpdateCheckSetup(
         "MIRTANE - Voxmira", "1.3", kind == Server::Silent ? silent.site() : tls->site(),
-        fs::temp_directory_path() / "voxmira-exit-test" / std::to_string(::getpid()) / "update-store.ini");
+        linuxPlatform(fs::temp_directory_path() / "voxmira-exit-test" / std::to_string(::getpid()) / "update-store.ini"));
     setup.transport.trustedCertificatesPem = cert.certificatePem;
     setup.inputs.today = [] { return std::string("today"); };
     const auto shared = TChecker::start(std::move(setup));

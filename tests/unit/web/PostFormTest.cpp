@@ -1,7 +1,7 @@
 // PostForm against servers on 127.0.0.1: plain HTTP and HTTPS with a certificate made here and
 // trusted by these tests only. Time-outs are short, so nothing waits out the services' 10 s.
 #include "support/LoopbackServers.h"
-#include "web/PostForm.h"
+#include "web/linux/PostFormCurl.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>

@@ -1,4 +1,4 @@
-#include "app/core/IniFile.h"
+#include "common/IniFile.h"
 
 #include "common/Utf8.h"
 

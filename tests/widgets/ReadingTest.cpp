@@ -203,6 +203,44 @@ private slots:
         QCOMPARE(spoken(), (QStringList{"Long text being spoken", "B"}));
     }
 
+    void refusedSpeechWriteKeepsSpeechAsItWas()
+    {
+        auto form = makeForm();
+        auto* tts = form->findChild<QAction*>(QStringLiteral("exttoSpeech1"));
+        m_pointer->text = QStringLiteral("Long text being spoken");
+        tick();
+        QVERIFY(m_speech->held());
+        QVERIFY(QDir().mkpath(settingsPath()));  // a folder where the file should be
+        // From the event loop, as a menu click comes: the application object reports what the
+        // handler throws.
+        QTimer::singleShot(0, tts, &QAction::trigger);
+        QTRY_COMPARE(m_errors.size(), 1);
+        QVERIFY(tts->isChecked());
+        QVERIFY(m_speech->held());
+        for (QWidget* w : speechControls(*form))
+            QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
+        m_pointer->text = QStringLiteral("B");
+        tick();
+        QCOMPARE(spoken(), (QStringList{"Long text being spoken", "B"}));
+    }
+
+    // Page Up and Page Down move the speed by two positions, and each move is stored.
+    void speedPagesByTwo()
+    {
+        auto form = makeForm();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        auto* slider = form->findChild<QSlider*>(QStringLiteral("TrackBar1"));
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_PageUp);
+        QCOMPARE(slider->value(), 2);
+        QVERIFY(settingsContent().contains("Speech Speed=2\r\n"));
+        QTest::keyClick(slider, Qt::Key_PageDown);
+        QTest::keyClick(slider, Qt::Key_PageDown);
+        QCOMPARE(slider->value(), -2);
+        QVERIFY(settingsContent().contains("Speech Speed=-2\r\n"));
+    }
+
     void startsSilentWhenStoredOff()
     {
         writeSettings("TTS=OFF\r\n");

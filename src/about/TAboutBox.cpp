@@ -1,5 +1,7 @@
 #include "about/TAboutBox.h"
 
+#include "ui/WindowLook.h"
+
 #include "language/Language.h"
 
 #include <QAction>
@@ -37,13 +39,6 @@ constexpr int ClientWidth = 446;
 constexpr int ClientHeight = 374;
 constexpr int FrameIntervalMs = 50;
 const QSize LogoSize(344, 105);
-
-QFont tahoma(int pixelSize)
-{
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixelSize);
-    return f;
-}
 
 // White on black for everything on the panel. Buttons get a dark face too: white captions on a
 // light face would be unreadable, and readability is what this program is for.
@@ -375,27 +370,17 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
 
 void TAboutBox::FormMouseDown(QMouseEvent* event)
 {
-    if (event->button() == Qt::RightButton)
-        return;
-    dragging = true;
-    const QPoint p = event->globalPosition().toPoint();
-    dx = p.x();
-    dy = p.y();
+    m_drag.press(event);
 }
 
 void TAboutBox::FormMouseMove(QMouseEvent* event)
 {
-    if (!dragging)
-        return;
-    const QPoint p = event->globalPosition().toPoint();
-    move(x() + p.x() - dx, y() + p.y() - dy);
-    dx = p.x();
-    dy = p.y();
+    m_drag.move(event);
 }
 
 void TAboutBox::FormMouseUp(QMouseEvent*)
 {
-    dragging = false;
+    m_drag.release();
 }
 
 void TAboutBox::BitBtn1Click()

@@ -2,6 +2,7 @@
 // The About window: product name and version, the application icon and the maker's logo on a
 // black panel, the site link, OK and an Info menu, over a rain of falling characters drawn every
 // 50 ms. Modal; it deletes itself when closed.
+#include "ui/WindowLook.h"
 #include "about/RainSurface.h"
 #include "about/core/PopupReopenGuard.h"
 #include "about/core/RainModel.h"
@@ -88,9 +89,7 @@ private:
 
     int bitmapWidth = 0;
     int bitmapHeight = 0;
-    bool dragging = false;
-    int dx = 0;
-    int dy = 0;
+    WindowDrag m_drag{this};
 
     QFrame* Panel1 = nullptr;
     QLabel* Image2 = nullptr;

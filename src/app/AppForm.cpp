@@ -1,5 +1,7 @@
 #include "app/AppForm.h"
 
+#include "ui/WindowLook.h"
+
 #include "app/AppValues.h"
 #include "app/ErrorReporter.h"
 #include "app/core/DataFolder.h"
@@ -77,9 +79,7 @@ TAppForm::TAppForm(const AppFormEnvironment& env, QWidget* parent) : QMainWindow
 {
     initResources();
     setObjectName(QStringLiteral("AppForm"));
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(tahoma(11));
     buildLayout();
     buildMenu();
     createTimers();

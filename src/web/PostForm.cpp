@@ -1,8 +1,18 @@
 #include "web/PostForm.h"
 
 #include <stdexcept>
+#include <thread>
 
 namespace voxmira {
+
+void startPostThread(const std::shared_ptr<FormPoster>& http, std::function<void()> work)
+{
+    http->prepare();
+    std::thread([http, work = std::move(work)] {
+        const std::shared_ptr<void> inFlight = http->workInFlight();
+        work();
+    }).detach();
+}
 
 void FormPosterNone::prepare()
 {

@@ -3,6 +3,7 @@
 // a time-out or error ends the attempt. Each call uses a client of its own, so calls from
 // different threads share nothing.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,12 @@ public:
     // down under it.
     virtual std::shared_ptr<void> workInFlight() = 0;
 };
+
+// Runs work on a thread of its own that nobody waits for, holds or stops, marked as HTTP work in
+// flight for its whole run. The HTTP library is prepared first, on the calling thread. Throws
+// when that or the thread's start fails; work then never runs. Work must keep alive by itself
+// whatever it uses, and hand its result over on its own.
+void startPostThread(const std::shared_ptr<FormPoster>& http, std::function<void()> work);
 
 // Where no HTTP client is available: every post fails with a message.
 class FormPosterNone : public FormPoster {

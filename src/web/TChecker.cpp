@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <system_error>
-#include <thread>
 
 namespace voxmira {
 
@@ -34,9 +33,8 @@ std::shared_ptr<UpdateCheckShared> TChecker::start(UpdateCheckSetup setup)
     auto shared = std::make_shared<UpdateCheckShared>();
     shared->store = setup.store;
     try {
-        // Ready before the thread exists, so that the program's end always finds it prepared.
-        setup.http->prepare();
-        std::thread([shared, setup = std::move(setup)]() mutable { Execute(*shared, setup); }).detach();
+        const std::shared_ptr<FormPoster> http = setup.http;
+        startPostThread(http, [shared, setup = std::move(setup)]() mutable { Execute(*shared, setup); });
     } catch (const std::exception& e) {
         shared->result.CheckFailed = true;
         shared->result.failure = e.what();
@@ -47,7 +45,6 @@ std::shared_ptr<UpdateCheckShared> TChecker::start(UpdateCheckSetup setup)
 
 void TChecker::Execute(UpdateCheckShared& shared, UpdateCheckSetup& setup)
 {
-    const std::shared_ptr<void> inFlight = setup.http->workInFlight();
     shared.CheckDone.store(false, std::memory_order_relaxed);
     UpdateCheckResult result;
     try {

@@ -1,5 +1,7 @@
 #include "web/TFeedbackForm.h"
 
+#include "ui/WindowLook.h"
+
 #include "language/Language.h"
 #include "language/TranslatedMessageDlg.h"
 #include "web/core/EmailAddress.h"
@@ -23,7 +25,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <atomic>
-#include <thread>
 
 namespace voxmira {
 
@@ -44,14 +45,6 @@ constexpr int SendPollMs = 20;
 
 const QString LikeCaption = QStringLiteral("I like it!");
 const QString DislikeCaption = QStringLiteral("I dislike it!");
-
-QFont tahoma(int pixelSize, bool bold = false)
-{
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
-}
 
 // The panels' pictures: a smiling and a frowning face on a transparent ground.
 QPixmap facePicture(bool smiling)
@@ -368,9 +361,7 @@ void TFeedbackForm::BitBtn1Click()
         std::vector<std::string> fields = buildFeedbackRequest(
             m_setup.appTitle, m_setup.versionText,
             FeedbackText(english.toStdString(), shown.toStdString(), message), email);
-        m_setup.http->prepare();
-        std::thread([sending, setup = m_setup, fields = std::move(fields)] {
-            const std::shared_ptr<void> inFlight = setup.http->workInFlight();
+        startPostThread(m_setup.http, [sending, setup = m_setup, fields = std::move(fields)] {
             bool received = false;
             try {
                 received = SendFeedback(
@@ -383,7 +374,7 @@ void TFeedbackForm::BitBtn1Click()
             }
             sending->received = received;
             sending->done.store(true, std::memory_order_release);
-        }).detach();
+        });
     } catch (...) {
         sending->received = false;
         sending->done.store(true, std::memory_order_release);

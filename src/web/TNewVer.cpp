@@ -1,5 +1,7 @@
 #include "web/TNewVer.h"
 
+#include "ui/WindowLook.h"
+
 #include "language/Language.h"
 #include "web/core/ServiceAddress.h"
 
@@ -26,15 +28,6 @@ constexpr int ClientWidth = 320;
 constexpr int ClientHeight = 68;
 constexpr int EdgeDistance = 5;
 constexpr int AnimationMs = 100;
-
-QFont tahoma(int pixelSize, bool bold = false, bool underline = false)
-{
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    f.setUnderline(underline);
-    return f;
-}
 
 // The picture of the close button: a plain cross.
 QIcon closeIcon()
@@ -274,7 +267,7 @@ void TNewVer::closeEvent(QCloseEvent* event)
     TimerStart->stop();
     TimerClose->stop();
     TimerLink->stop();
-    dragging = false;
+    m_drag.release();
     event->accept();
 }
 
@@ -308,27 +301,17 @@ bool TNewVer::eventFilter(QObject* watched, QEvent* event)
 
 void TNewVer::FormMouseDown(QMouseEvent* event)
 {
-    if (event->button() == Qt::RightButton)
-        return;
-    dragging = true;
-    const QPoint p = event->globalPosition().toPoint();
-    dx = p.x();
-    dy = p.y();
+    m_drag.press(event);
 }
 
 void TNewVer::FormMouseMove(QMouseEvent* event)
 {
-    if (!dragging)
-        return;
-    const QPoint p = event->globalPosition().toPoint();
-    move(x() + p.x() - dx, y() + p.y() - dy);
-    dx = p.x();
-    dy = p.y();
+    m_drag.move(event);
 }
 
 void TNewVer::FormMouseUp(QMouseEvent*)
 {
-    dragging = false;
+    m_drag.release();
 }
 
 } // namespace voxmira

@@ -2,6 +2,7 @@
 // The update notice: a small frameless window at the top right of the screen that offers the
 // new version's download, never takes the keyboard focus, has no task-bar entry and closes by
 // itself after about 11 seconds. Created at most once per run; closing only hides it.
+#include "ui/WindowLook.h"
 #include <QPoint>
 #include <QString>
 #include <QUrl>
@@ -66,9 +67,7 @@ private:
     TaskbarHint m_keepOffTaskbar;
 
     qint64 CloseCountdown = 11;
-    bool dragging = false;
-    int dx = 0;
-    int dy = 0;
+    WindowDrag m_drag{this};
     bool m_revealing = true;  // the running animation grows the notice (else shrinks it)
 
     QFrame* Panel1 = nullptr;

@@ -1,5 +1,6 @@
 // The About window: opened from the main window's menu, its rain, links, licence, Info menu,
 // dragging and closing.
+#include "support/SendMouse.h"
 #include "about/TAboutBox.h"
 #include "support/AppFormTestBase.h"
 
@@ -35,15 +36,6 @@ std::unique_ptr<QTimer> whenModal(std::function<void(QWidget*)> act)
     });
     poll->start(10);
     return poll;
-}
-
-void sendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, QPoint global)
-{
-    const QPointF local = target->mapFromGlobal(global);
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, local, local, global, type == QEvent::MouseMove ? Qt::NoButton : button, buttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
 }
 
 // Pixels of the rain: clearly green, outside the panel.

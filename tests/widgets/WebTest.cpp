@@ -1,5 +1,6 @@
 // The update check as the main window runs it (against loopback servers, with short time-outs
 // and a fixed day), the menu item, and the update notice's behaviour.
+#include "support/SendMouse.h"
 #include "app/AppValues.h"
 #include "language/Language.h"
 #include "support/AppFormTestBase.h"
@@ -40,15 +41,6 @@ TNewVer* findNotice()
         if (auto* notice = qobject_cast<TNewVer*>(w))
             return notice;
     return nullptr;
-}
-
-void sendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, QPoint global)
-{
-    const QPointF local = target->mapFromGlobal(global);
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent event(type, local, local, global, type == QEvent::MouseMove ? Qt::NoButton : button, buttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
 }
 
 } // namespace

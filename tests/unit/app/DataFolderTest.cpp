@@ -1,3 +1,4 @@
+#include "support/TempFolder.h"
 #include "app/core/DataFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +13,9 @@ namespace fs = std::filesystem;
 
 class DataFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/voxmira-datafolder-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        exe = root / "portable";
-        config = root / "config";
-        fs::create_directories(exe);
-    }
-    void TearDown() override { fs::remove_all(root); }
-    fs::path root, exe, config;
+    void SetUp() override { fs::create_directories(exe); }
+    voxmira::test::TempFolder folder{"voxmira-datafolder"};
+    fs::path root = folder.path(), exe = root / "portable", config = root / "config";
 };
 
 TEST_F(DataFolderTest, WritableFolderAnswersYesAndLeavesNoProbe)

@@ -1,3 +1,4 @@
+#include "support/TempFolder.h"
 #include "common/IniFile.h"
 
 #include <gtest/gtest.h>
@@ -59,22 +60,9 @@ std::string utf16leFile(std::u16string_view text)
 
 class TempDirTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::random_device rd;
-        m_dir = fs::temp_directory_path()
-                / ("voxmira-ini-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-        fs::create_directories(m_dir);
-        m_file = m_dir / "settings.ini";
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(m_dir, ec);
-    }
-    fs::path m_dir;
-    fs::path m_file;
+    voxmira::test::TempFolder m_folder{"voxmira-ini"};
+    fs::path m_dir = m_folder.path();
+    fs::path m_file = m_dir / "settings.ini";
 };
 
 // ----- reading ------------------------------------------------------------------------------

@@ -1,3 +1,4 @@
+#include "support/TempFolder.h"
 #include "app/core/Placement.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,6 @@ namespace fs = std::filesystem;
 
 class PlacementTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/voxmira-placement-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
     SettingsFile withContent(const std::string& lines)
     {
         std::ofstream(dir / "settings.ini", std::ios::binary) << "[Settings]\r\n" << lines;
@@ -32,7 +26,8 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
-    fs::path dir;
+    voxmira::test::TempFolder folder{"voxmira-placement"};
+    fs::path dir = folder.path();
 };
 
 TEST_F(PlacementTest, RestorePlan)

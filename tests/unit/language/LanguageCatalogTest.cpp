@@ -1,3 +1,4 @@
+#include "support/TempFolder.h"
 #include "language/core/LanguageCatalog.h"
 #include "language/core/LanguageFolder.h"
 
@@ -18,13 +19,7 @@ namespace fs = std::filesystem;
 // A throw-away executable folder with a "Languages" folder the test fills.
 class LanguageCatalogTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::random_device rd;
-        m_exeDir = fs::temp_directory_path() / ("voxmira-lang-" + std::to_string(rd()) + std::to_string(::getpid()));
-        fs::create_directories(m_exeDir / "Languages");
-    }
-    void TearDown() override { fs::remove_all(m_exeDir); }
+    void SetUp() override { fs::create_directories(m_exeDir / "Languages"); }
 
     fs::path languages() const { return m_exeDir / "Languages"; }
     void write(const std::string& name, const std::string& bytes) const
@@ -38,7 +33,8 @@ protected:
         return catalog.translate(english);
     }
 
-    fs::path m_exeDir;
+    voxmira::test::TempFolder m_folder{"voxmira-lang"};
+    fs::path m_exeDir = m_folder.path();
 };
 
 TEST_F(LanguageCatalogTest, CodeTableAndFileNamesChooseTheFile)

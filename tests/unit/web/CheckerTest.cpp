@@ -1,5 +1,6 @@
 // The checker thread with its INI store against loopback servers, and the end of a program
 // while a check is still waiting on the network.
+#include "support/TempFolder.h"
 #include "support/LoopbackServers.h"
 #include "web/TChecker.h"
 #include "web/core/Scrambler.h"
@@ -46,12 +47,6 @@ protected:
         for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
             ::unsetenv(v);
     }
-    void SetUp() override
-    {
-        std::random_device rd;
-        m_dir = fs::temp_directory_path() / ("voxmira-web-" + std::to_string(rd()) + "-" + std::to_string(::getpid()));
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     fs::path storeFile() const { return UpdateStoreIni::defaultFile(m_dir / "config", "MIRTANE", "Voxmira"); }
 
@@ -73,7 +68,8 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    fs::path m_dir;
+    test::TempFolder m_folder{"voxmira-web"};
+    fs::path m_dir = m_folder.path();
 };
 
 TEST_F(CheckerTest, PlainAddressAnswersWhenTheSecureOneCannot)

@@ -13,6 +13,7 @@
 //   bench_reading ATSPI_LOCATE
 #include "app/AppForm.h"
 #include "app/ErrorReporter.h"
+#include "app/VoxmiraApplication.h"
 #include "contract/SinkRecorder.h"
 #include "fakes/FakeAutoRunEntry.h"
 #include "speech/SpeechVoiceComposite.h"

@@ -275,7 +275,7 @@ void TAppForm::FormCreate()
     v.VersionText = QString::fromStdString(formatVersionText(fileVersionMS()));
     v.AppTitle = v.CompanyName + QStringLiteral(" - ") + v.ProductName;
     setWindowTitle(v.AppTitle);
-    // 4. the system's newer voices (speech)
+    // Run with administrator rights, the program registers the system's newer voices first.
     if (isAdministrator())
         SpeechOneCoreKopyala();
 
@@ -289,13 +289,13 @@ void TAppForm::FormCreate()
     restorePlacement();
     m_placementSaveEnabled = true;
 
-    TrackBar1->setValue(m_settings->readInteger("Speech Speed", 0));
-    tbZoomFactor->setValue(m_settings->readInteger("Magnification", 1));
-    if (m_settings->readString("Crosshair", "ON") == "OFF")
+    TrackBar1->setValue(m_settings->readInteger(SettingsKey::SpeechSpeed, 0));
+    tbZoomFactor->setValue(m_settings->readInteger(SettingsKey::Magnification, 1));
+    if (m_settings->readString(SettingsKey::Crosshair, "ON") == "OFF")
         chkCrosshair->setChecked(false);
-    if (m_settings->readString("TTS", "ON") == "OFF")
+    if (m_settings->readString(SettingsKey::Tts, "ON") == "OFF")
         exttoSpeech1->trigger();
-    if (m_settings->readString("Zoom", "ON") == "OFF")
+    if (m_settings->readString(SettingsKey::Zoom, "ON") == "OFF")
         Zoom1->trigger();
     LoadLanguage(QString(), m_env.executableDir, m_env.uiLanguageId);
 }

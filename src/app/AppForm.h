@@ -75,6 +75,9 @@ struct AppFormEnvironment {
     std::function<void(FeedbackSetup&)> adjustFeedback;
 };
 
+// The main window: it reads aloud the text under the pointer (AppFormReading.cpp), shows the
+// screen round the pointer magnified (AppFormMagnifier.cpp), holds the settings, and opens the
+// other windows from its menus. Its handlers keep the names of the system's documentation.
 class TAppForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -105,14 +108,15 @@ private:
     void wireReading();
     void TimerDetectTextTimer();
     std::optional<QString> ReadWindowText(QPoint screenPoint);  // nothing: no window there
-    void Konus(const ReadingUtterance& utterance);
+    void Konus(const ReadingUtterance& utterance);  // speaks one utterance of the reading loop
     void TrackBar1Change();
-    void exttoSpeech1Click(bool checked);
+    void exttoSpeech1Click(bool checked);  // Options > Text to Speech
     ReadingPipeline m_reading;  // the reading rule, holding LastSpokenText
     void TimerVoicesTimer();
     void cbVoicesChange(int index);
     void appendLateVoices();
     void selectSavedVoice(int from);
+    // Copies the system's newer ("OneCore") voice tokens to where the speech engine lists them.
     void SpeechOneCoreKopyala();
     bool isAdministrator() const;
     // Speaks marked-up text with the voice at a position of the collection, as each utterance

@@ -59,7 +59,7 @@ void TAppForm::Zoom1Click()
     // and nothing else changes.
     const bool turnOff = !Zoom1->isChecked();
     Zoom1->setChecked(turnOff);
-    m_settings->writeString("Zoom", turnOff ? "OFF" : "ON");
+    m_settings->writeString(SettingsKey::Zoom, turnOff ? "OFF" : "ON");
     Zoom1->setChecked(!turnOff);
 
     const bool enable = !turnOff;
@@ -79,13 +79,13 @@ void TAppForm::Zoom1Click()
 void TAppForm::tbZoomFactorChange()
 {
     if (m_settings)
-        m_settings->writeInteger("Magnification", tbZoomFactor->value());
+        m_settings->writeInteger(SettingsKey::Magnification, tbZoomFactor->value());
 }
 
 void TAppForm::chkCrosshairClick()
 {
     if (m_settings)
-        m_settings->writeString("Crosshair", chkCrosshair->isChecked() ? "ON" : "OFF");
+        m_settings->writeString(SettingsKey::Crosshair, chkCrosshair->isChecked() ? "ON" : "OFF");
 }
 
 } // namespace voxmira

@@ -54,7 +54,7 @@ void TAppForm::StartMinimized1Click()
     // The mark changes only once the setting is written: a refused write leaves it as it was.
     // The window itself stays as it is; the setting counts from the next start.
     const bool on = !StartMinimized1->isChecked();
-    m_settings->writeString("StartMinimized", on ? "ON" : "OFF");
+    m_settings->writeString(SettingsKey::StartMinimized, on ? "ON" : "OFF");
     StartMinimized1->setChecked(on);
 }
 

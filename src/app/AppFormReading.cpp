@@ -116,7 +116,7 @@ void TAppForm::Konus(const ReadingUtterance& utterance)
 void TAppForm::TrackBar1Change()
 {
     if (m_settings)
-        m_settings->writeInteger("Speech Speed", TrackBar1->value());
+        m_settings->writeInteger(SettingsKey::SpeechSpeed, TrackBar1->value());
 }
 
 // Options > Text to Speech. `checked` is the new state: the action has already turned its mark
@@ -126,7 +126,7 @@ void TAppForm::exttoSpeech1Click(bool checked)
 {
     if (m_settings) {
         exttoSpeech1->setChecked(!checked);
-        m_settings->writeString("TTS", checked ? "ON" : "OFF");
+        m_settings->writeString(SettingsKey::Tts, checked ? "ON" : "OFF");
         exttoSpeech1->setChecked(checked);
     }
     QWidget* const controls[] = {gbTTS,

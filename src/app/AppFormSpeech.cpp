@@ -53,7 +53,7 @@ void TAppForm::TimerVoicesTimer()
 // Selects the first item from `from` on whose text equals the saved voice exactly.
 void TAppForm::selectSavedVoice(int from)
 {
-    const QString saved = m_settings ? QString::fromStdString(m_settings->readString("Speech Engine", "")) : QString();
+    const QString saved = m_settings ? QString::fromStdString(m_settings->readString(SettingsKey::SpeechEngine, "")) : QString();
     for (int i = from; i < cbVoices->count(); ++i)
         if (cbVoices->itemText(i) == saved) {
             cbVoices->setCurrentIndex(i);
@@ -76,7 +76,7 @@ void TAppForm::appendLateVoices()
     if (cbVoices->currentIndex() < 0)
         cbVoices->setCurrentIndex(0);
     // The saved voice may be among the newcomers; the user's own pick in this run stands.
-    const QString saved = m_settings ? QString::fromStdString(m_settings->readString("Speech Engine", "")) : QString();
+    const QString saved = m_settings ? QString::fromStdString(m_settings->readString(SettingsKey::SpeechEngine, "")) : QString();
     if (!m_voicePicked && cbVoices->currentText() != saved)
         selectSavedVoice(first);
 }
@@ -85,7 +85,7 @@ void TAppForm::cbVoicesChange(int index)
 {
     m_voicePicked = true;
     if (m_settings && index >= 0)
-        m_settings->writeString("Speech Engine", cbVoices->itemText(index).toStdString());
+        m_settings->writeString(SettingsKey::SpeechEngine, cbVoices->itemText(index).toStdString());
 }
 
 void TAppForm::speakWithVoiceAt(int position, const QString& xml)

@@ -1,5 +1,6 @@
 #include "app/ErrorReporter.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QSet>
 #include <exception>
@@ -52,20 +53,6 @@ void ErrorReporter::report(const QString& message)
     }
     QMessageBox box(QMessageBox::Critical, title, boxText(message), QMessageBox::Ok);
     box.exec();
-}
-
-VoxmiraApplication::VoxmiraApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-
-bool VoxmiraApplication::notify(QObject* receiver, QEvent* event)
-{
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& e) {
-        ErrorReporter::report(QString::fromUtf8(e.what()));
-    } catch (...) {
-        ErrorReporter::report(QStringLiteral("Unknown error"));
-    }
-    return false;
 }
 
 } // namespace voxmira

@@ -2,7 +2,6 @@
 // One place that shows an error which left an event handler, as the standard error box, after
 // which the program goes on. Timers keep ticking inside a modal box, so an error that repeats
 // while its box is open is not shown again on top of it.
-#include <QApplication>
 #include <QString>
 #include <functional>
 
@@ -17,13 +16,6 @@ public:
     using Presenter = std::function<void(const QString& title, const QString& text)>;
     static void setPresenter(Presenter presenter);
     static bool isShowing(const QString& message);
-};
-
-// Catches exceptions that leave any event handler (menu, timer, widget) and reports them.
-class VoxmiraApplication : public QApplication {
-public:
-    VoxmiraApplication(int& argc, char** argv);
-    bool notify(QObject* receiver, QEvent* event) override;
 };
 
 } // namespace voxmira

@@ -2,6 +2,7 @@
 // the windows through AppFormEnvironment.
 #include "app/AppForm.h"
 #include "app/ErrorReporter.h"
+#include "app/VoxmiraApplication.h"
 #include "app/core/VersionData.h"
 #include "app/linux/AutoRunEntryXdg.h"
 #include "language/linux/UiLanguageLinux.h"

@@ -5,6 +5,7 @@
 // the main window at all of this.
 #include "app/AppForm.h"
 #include "app/ErrorReporter.h"
+#include "app/VoxmiraApplication.h"
 #include "fakes/FakeAutoRunEntry.h"
 #include "web/linux/PostFormCurl.h"
 #include "web/linux/UpdateStoreIni.h"

@@ -1,6 +1,7 @@
 #include "app/AppForm.h"
 #include "app/AppValues.h"
 #include "app/ErrorReporter.h"
+#include "app/VoxmiraApplication.h"
 #include "fakes/FakeAutoRunEntry.h"
 #include "support/AppFormTestBase.h"
 

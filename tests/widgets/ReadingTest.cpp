@@ -2,6 +2,7 @@
 // changes, the speech switch and the speed slider, against a fake pointer and a fake engine.
 #include "app/AppForm.h"
 #include "app/ErrorReporter.h"
+#include "app/VoxmiraApplication.h"
 #include "fakes/FakeAutoRunEntry.h"
 #include "fakes/FakePointerTextSource.h"
 #include "fakes/FakeSpeechVoice.h"

@@ -5,6 +5,7 @@
 // changing in the order they are written.
 #include "app/AppForm.h"
 #include "app/ErrorReporter.h"
+#include "app/VoxmiraApplication.h"
 #include "app/core/SettingsFile.h"
 #include "fakes/FakeAutoRunEntry.h"
 

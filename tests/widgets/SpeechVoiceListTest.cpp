@@ -2,6 +2,7 @@
 // selected by exact match, the user's pick written at once, late voices appended once.
 #include "app/AppForm.h"
 #include "app/ErrorReporter.h"
+#include "app/VoxmiraApplication.h"
 #include "fakes/FakeAutoRunEntry.h"
 #include "fakes/FakeSpeechVoice.h"
 #include "support/AppFormTestBase.h"

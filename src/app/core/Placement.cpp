@@ -6,19 +6,19 @@ PlacementPlan planPlacementRestore(const SettingsFile& settings, int primaryScre
 {
     PlacementPlan plan;
     if (settings.valueExists("Left") && settings.valueExists("Top")) {
-        plan.left = settings.readInteger("Left", 0);
-        plan.top = settings.readInteger("Top", 0);
+        plan.left = settings.readInteger(SettingsKey::Left, 0);
+        plan.top = settings.readInteger(SettingsKey::Top, 0);
     }
-    const int width = settings.readInteger("Width", 0);
+    const int width = settings.readInteger(SettingsKey::Width, 0);
     if (width != 0 && width <= primaryScreenWidth)
         plan.width = width;
-    const int height = settings.readInteger("Height", 0);
+    const int height = settings.readInteger(SettingsKey::Height, 0);
     if (height != 0 && height <= primaryScreenHeight)
         plan.height = height;
-    if (settings.readString("WindowState", "") == "Maximized")
+    if (settings.readString(SettingsKey::WindowState, "") == "Maximized")
         plan.state = WindowShowState::Maximized;
     // Minimized wins over maximized.
-    if (settings.readString("StartMinimized", "") == "ON") {
+    if (settings.readString(SettingsKey::StartMinimized, "") == "ON") {
         plan.state = WindowShowState::Minimized;
         plan.startMinimized = true;
     }
@@ -29,14 +29,14 @@ void savePlacementOnResize(SettingsFile& settings, WindowShowState state, const 
 {
     switch (state) {
     case WindowShowState::Normal:
-        settings.writeInteger("Left", outer.left);
-        settings.writeInteger("Top", outer.top);
-        settings.writeInteger("Height", outer.height);
-        settings.writeInteger("Width", outer.width);
-        settings.writeString("WindowState", "Normal");
+        settings.writeInteger(SettingsKey::Left, outer.left);
+        settings.writeInteger(SettingsKey::Top, outer.top);
+        settings.writeInteger(SettingsKey::Height, outer.height);
+        settings.writeInteger(SettingsKey::Width, outer.width);
+        settings.writeString(SettingsKey::WindowState, "Normal");
         break;
     case WindowShowState::Maximized:
-        settings.writeString("WindowState", "Maximized");
+        settings.writeString(SettingsKey::WindowState, "Maximized");
         break;
     case WindowShowState::Minimized:
         break;

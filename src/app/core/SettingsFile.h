@@ -4,6 +4,22 @@
 
 namespace voxmira {
 
+// The keys of the settings file's section, each read and written in more than one place.
+namespace SettingsKey {
+inline constexpr std::string_view Left = "Left";
+inline constexpr std::string_view Top = "Top";
+inline constexpr std::string_view Width = "Width";
+inline constexpr std::string_view Height = "Height";
+inline constexpr std::string_view WindowState = "WindowState";
+inline constexpr std::string_view SpeechSpeed = "Speech Speed";
+inline constexpr std::string_view SpeechEngine = "Speech Engine";
+inline constexpr std::string_view Tts = "TTS";
+inline constexpr std::string_view Zoom = "Zoom";
+inline constexpr std::string_view Magnification = "Magnification";
+inline constexpr std::string_view Crosshair = "Crosshair";
+inline constexpr std::string_view StartMinimized = "StartMinimized";
+} // namespace SettingsKey
+
 class SettingsFile {
 public:
     static constexpr std::string_view Section = "Settings";

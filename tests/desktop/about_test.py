@@ -9,9 +9,8 @@ GRAB_TOOL is zoom_fixture, whose "grab" mode writes an area of the screen as a b
 import subprocess
 import sys
 import time
-import traceback
 
-from desktop_support import PortableCopy, client_geometry, run, wait_until
+from desktop_support import run_cases, PortableCopy, client_geometry, run, wait_until
 
 ABOUT_TITLE = "About Voxmira"
 
@@ -67,17 +66,8 @@ def case_rain_falls_and_escape_closes(build, tool):
 
 def main():
     build, tool = sys.argv[1], sys.argv[2]
-    failures = 0
-    for name, case in [(n, f) for n, f in globals().items() if n.startswith("case_")]:
-        try:
-            case(build, tool)
-            print(f"PASS {name}")
-        except Exception:
-            failures += 1
-            print(f"FAIL {name}")
-            traceback.print_exc()
-    return 1 if failures else 0
-
+    cases = [f for n, f in globals().items() if n.startswith("case_")]
+    return run_cases(cases, build, tool)
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -8,6 +8,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 TITLE = "MIRTANE - Voxmira"
 
@@ -25,6 +26,32 @@ def wait_until(what, predicate, timeout=10.0, interval=0.05):
         if time.monotonic() > end:
             raise AssertionError(f"timed out waiting for {what}")
         time.sleep(interval)
+
+
+def run_cases(cases, *args, label=""):
+    """Runs each case with args, printing PASS or FAIL with its name, and a closing count.
+
+    VOXMIRA_CASE picks cases: one or more parts of their names, separated by commas (for
+    example VOXMIRA_CASE=maximize ctest --test-dir build -R desktop_window_wm). Returns the exit
+    status: 1 when a case failed, or when the filter matched no case at all."""
+    wanted = [w for w in os.environ.get("VOXMIRA_CASE", "").split(",") if w]
+    chosen = [c for c in cases if not wanted or any(w in c.__name__ for w in wanted)]
+    if not chosen:
+        print(f"no case matches VOXMIRA_CASE={os.environ['VOXMIRA_CASE']!r}")
+        return 1
+    prefix = f"{label}: " if label else ""
+    passed = failed = 0
+    for case in chosen:
+        try:
+            case(*args)
+            passed += 1
+            print(f"PASS {prefix}{case.__name__}", flush=True)
+        except Exception:
+            failed += 1
+            print(f"FAIL {prefix}{case.__name__}", flush=True)
+            traceback.print_exc()
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
 
 
 def import_atspi():

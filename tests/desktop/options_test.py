@@ -14,9 +14,8 @@ import shutil
 import subprocess
 import sys
 import time
-import traceback
 
-from desktop_support import (TITLE, accessible_app, client_geometry, copy_program, file_bytes, import_atspi, run,
+from desktop_support import (run_cases, TITLE, accessible_app, client_geometry, copy_program, file_bytes, import_atspi, run,
                              session_folder, stop_process, wait_until)
 
 Atspi = import_atspi()
@@ -242,20 +241,7 @@ CASES = [case_german_confirmation_and_yes_restarts_with_defaults, case_confirmat
 
 
 def main():
-    build = sys.argv[1]
-    passed = failed = 0
-    for case in CASES:
-        try:
-            case(build)
-            passed += 1
-            print(f"PASS options: {case.__name__}")
-        except Exception:
-            failed += 1
-            print(f"FAIL options: {case.__name__}")
-            traceback.print_exc()
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
-
+    return run_cases(CASES, sys.argv[1], label="options")
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -13,10 +13,9 @@ import socket
 import sys
 import threading
 import time
-import traceback
 import urllib.parse
 
-from desktop_support import TITLE, PortableCopy, client_geometry as geometry, ini_values, run, wait_until
+from desktop_support import run_cases, TITLE, PortableCopy, client_geometry as geometry, ini_values, run, wait_until
 
 NEW_URL = "https://dl.example.test/Voxmira-9.9.exe"
 REPLY = f"<version>9.9</version>\r\n<url>{NEW_URL}</url>\r\n\r\n<result>1</result>\r\n"
@@ -193,19 +192,7 @@ CASES = [case_newer_version_shows_the_notice, case_closing_during_a_silent_check
 def main():
     args = dict(program=sys.argv[1], build=sys.argv[2], unscramble=sys.argv[3], port=int(sys.argv[4]))
     mode = sys.argv[5]
-    passed = failed = 0
-    for case in CASES:
-        try:
-            case(args, mode)
-            passed += 1
-            print(f"PASS {mode}: {case.__name__}")
-        except Exception:
-            failed += 1
-            print(f"FAIL {mode}: {case.__name__}")
-            traceback.print_exc()
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
-
+    return run_cases(CASES, args, mode, label=mode)
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -8,9 +8,8 @@ Each case starts its own portable copy of the program in a temporary folder, so 
 """
 import sys
 import time
-import traceback
 
-from desktop_support import TITLE, PortableCopy, run, wait_until
+from desktop_support import run_cases, TITLE, PortableCopy, run, wait_until
 
 # Other scripts start the program through this name.
 Program = PortableCopy
@@ -104,19 +103,7 @@ CASES = {
 
 def main():
     build, mode = sys.argv[1], sys.argv[2]
-    passed = failed = 0
-    for case in CASES[mode]:
-        try:
-            case(build, mode)
-            passed += 1
-            print(f"PASS {mode}: {case.__name__}")
-        except Exception:
-            failed += 1
-            print(f"FAIL {mode}: {case.__name__}")
-            traceback.print_exc()
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
-
+    return run_cases(CASES[mode], build, mode, label=mode)
 
 if __name__ == "__main__":
     sys.exit(main())

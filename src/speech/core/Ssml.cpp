@@ -46,6 +46,19 @@ double rateFactor(int rate)
     return std::pow(3.0, std::clamp(rate, -10, 10) / 10.0);
 }
 
+int espeakWordGap(const std::vector<SpeechSegment>& segments)
+{
+    // Measured on espeak-ng 1.51: at its slowest, each unit of gap lengthens every pause
+    // between words by about 40 ms. A word at a rate factor f takes time in proportion to 1/f:
+    // six units for each whole of 1/f beyond the slowest keep every step of the scale distinct.
+    constexpr double UnitsPerInverseFactor = 6.0;
+    double slowest = EspeakRateLimits.slowest;
+    for (const SpeechSegment& s : segments)
+        slowest = std::min(slowest, rateFactor(s.rate));
+    return static_cast<int>(
+        std::lround((1.0 / slowest - 1.0 / EspeakRateLimits.slowest) * UnitsPerInverseFactor));
+}
+
 std::string escapeForSsml(std::string_view text)
 {
     std::string out;

@@ -20,9 +20,16 @@ struct RateLimits {
     double fastest = 3.0;
 };
 
-// espeak-ng's own range: 80 to 450 words a minute around its normal 175.
+// espeak-ng speaks no slower than 80 words a minute around its normal 175; above 450 it speeds
+// up with its own time-stretching, up to three times its normal rate and beyond.
 inline constexpr int EspeakNormalWordsPerMinute = 175;
-inline constexpr RateLimits EspeakRateLimits{80.0 / 175.0, 450.0 / 175.0};
+inline constexpr RateLimits EspeakRateLimits{80.0 / 175.0, 3.0};
+
+// The pause espeak-ng adds between words (espeakWORDGAP, in its units of 10 ms at normal speed)
+// for segments slower than its slowest rate: the slowest segment's rate, beyond what the engine
+// can slow down, becomes longer pauses, so that each slower rate step is slower still. 0 for
+// rates the engine reaches.
+int espeakWordGap(const std::vector<SpeechSegment>& segments);
 
 // The speed factor of a rate step (-10..10; others are clamped first).
 double rateFactor(int rate);

@@ -61,10 +61,10 @@ public:
         return m_voices;
     }
 
-    void speak(std::string voice, std::string ssml)
+    void speak(std::string voice, std::string ssml, int wordGap)
     {
         const std::lock_guard lock(m_mutex);
-        m_queue.push_back({Kind::Speak, std::move(voice), std::move(ssml)});
+        m_queue.push_back({Kind::Speak, std::move(voice), std::move(ssml), wordGap});
         m_wake.notify_one();
     }
 
@@ -73,7 +73,7 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         m_queue.clear();
-        m_queue.push_back({Kind::Cancel, {}, {}});
+        m_queue.push_back({Kind::Cancel, {}, {}, 0});
         m_wake.notify_one();
     }
 
@@ -90,6 +90,7 @@ private:
         Kind kind;
         std::string voice;
         std::string ssml;
+        int wordGap = 0;  // espeakWORDGAP units
     };
 
     ~EspeakEngine()
@@ -136,6 +137,7 @@ private:
             espeak_SetParameter(espeakVOLUME, 100, 0);
             espeak_SetParameter(espeakPITCH, 50, 0);
             espeak_SetParameter(espeakRANGE, 50, 0);
+            espeak_SetParameter(espeakWORDGAP, r.wordGap, 0);
             const espeak_ERROR result = espeak_Synth(r.ssml.c_str(), r.ssml.size() + 1, 0, POS_CHARACTER, 0,
                                                      espeakCHARS_UTF8 | espeakSSML, nullptr, nullptr);
             if (result != EE_OK)
@@ -216,7 +218,8 @@ void SpeechVoiceEspeak::Speak(const std::string& text, int flags)
         Disconnect();
     if (segments.empty())
         return;
-    engine.speak(m_voice.empty() ? m_voices.Item(0).id() : m_voice, toSsml(segments, EspeakRateLimits));
+    engine.speak(m_voice.empty() ? m_voices.Item(0).id() : m_voice, toSsml(segments, EspeakRateLimits),
+                 espeakWordGap(segments));
     m_held = true;
 }
 

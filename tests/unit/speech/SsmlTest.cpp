@@ -17,6 +17,28 @@ TEST(RateFactor, IsLogarithmicFromAThirdToThreeTimes)
     EXPECT_DOUBLE_EQ(rateFactor(25), rateFactor(10));
 }
 
+// On espeak-ng every speed position is its own: either a faster SSML rate, or at the engine's
+// slowest rate a longer pause between words.
+TEST(EspeakRate, EveryPositionSlowerThanTheNext)
+{
+    auto rateOf = [](int position) {
+        const std::string ssml = toSsml({{"a", 100, position, 0}}, EspeakRateLimits);
+        const auto at = ssml.find("rate=\"") + 6;
+        return std::stoi(ssml.substr(at, ssml.find('%', at) - at));
+    };
+    for (int p = -10; p < 10; ++p) {
+        const int gap = espeakWordGap({{"a", 100, p, 0}}), nextGap = espeakWordGap({{"a", 100, p + 1, 0}});
+        const bool slower = rateOf(p) < rateOf(p + 1) || (rateOf(p) == rateOf(p + 1) && gap > nextGap);
+        EXPECT_TRUE(slower) << "position " << p << ": rate " << rateOf(p) << "% gap " << gap << ", position " << p + 1
+                            << ": rate " << rateOf(p + 1) << "% gap " << nextGap;
+        EXPECT_GE(gap, nextGap) << p;
+    }
+    EXPECT_EQ(espeakWordGap({{"a", 100, -7, 0}}), 0);  // 81 words a minute: the engine's own
+    EXPECT_EQ(espeakWordGap({{"a", 100, 10, 0}}), 0);
+    // Segments of one utterance share the pause of the slowest.
+    EXPECT_EQ(espeakWordGap({{"a", 100, 0, 0}, {"b", 100, -10, 0}}), espeakWordGap({{"b", 100, -10, 0}}));
+}
+
 struct SsmlRow {
     const char* name;
     SpeechSegment segment;
@@ -36,9 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SsmlRow{"reading_loop_markup", {"OK", 50, 3, 0}, EspeakRateLimits,
                 R"(<speak><prosody rate="139%" volume="50%" pitch="100%">OK</prosody></speak>)"},
-        // espeak-ng speaks 80 to 450 words a minute around its normal 175.
+        // espeak-ng speaks no slower than 80 words a minute around its normal 175, and up to
+        // three times as fast.
         SsmlRow{"espeak_fastest", {"a", 100, 10, 0}, EspeakRateLimits,
-                R"(<speak><prosody rate="257%" volume="100%" pitch="100%">a</prosody></speak>)"},
+                R"(<speak><prosody rate="300%" volume="100%" pitch="100%">a</prosody></speak>)"},
         SsmlRow{"espeak_slowest", {"a", 100, -10, 0}, EspeakRateLimits,
                 R"(<speak><prosody rate="46%" volume="100%" pitch="100%">a</prosody></speak>)"},
         SsmlRow{"service_fastest", {"a", 100, 10, 0}, RateLimits{},

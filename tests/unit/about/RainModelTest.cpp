@@ -107,6 +107,19 @@ TEST(RainModel, TwoDropsPerColumnWithinTheGrid)
     EXPECT_EQ(rain.drop(109).column, 54);
 }
 
+// The grid follows the window's outer size: the 446 x 374 client area in a tool window's frame
+// (3-pixel borders, a 26-pixel caption: 452 x 403 outside) has 56 columns and 33 rows, two rows
+// more than the client area alone.
+TEST(RainModel, GridOfTheFramedWindow)
+{
+    RainModel rain;
+    rain.setGrid(452, 403);
+    EXPECT_EQ(rain.matrixWidth(), 56);
+    EXPECT_EQ(rain.matrixHeight(), 33);
+    EXPECT_EQ(RainModel::eraseRow(20, rain.matrixHeight()), 14);
+    EXPECT_EQ(RainModel::eraseRow(2, rain.matrixHeight()), 30);
+}
+
 TEST(RainModel, DropTableStopsAtItsSize)
 {
     RainModel rain;

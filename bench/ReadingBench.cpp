@@ -30,6 +30,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -179,9 +182,17 @@ Program startProgram(const QString& exe, const QStringList& args)
     return p;
 }
 
+// Moves the pointer as a mouse does (through the server's test device), not by warping it: a
+// warp reaches programs differently from a user's motion.
 void moveTo(QPoint p)
 {
-    QCursor::setPos(p);
+    static Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        QCursor::setPos(p);
+        return;
+    }
+    XTestFakeMotionEvent(display, -1, p.x(), p.y(), CurrentTime);
+    XFlush(display);
 }
 
 double percentile(const std::vector<double>& v, double q)

@@ -25,6 +25,7 @@ namespace voxmira {
 
 class RegistryHive;
 class PointerTextSource;
+class PointerMotion;
 class SpeechVoice;
 class ScreenGrabber;
 class ZoomView;
@@ -45,6 +46,7 @@ struct AppFormEnvironment {
     RegistryHive* voiceRegistry = nullptr;  // the system's voice token store; null: the platform has none
     std::function<bool()> isAdministrator;  // empty: the process's own rights
     PointerTextSource* pointerText = nullptr;  // the pointer and the text under it; null: nothing is read
+    PointerMotion* pointerMotion = nullptr;    // the pointer's motion; null: the reading loop only ticks
     // --- magnifier ---
     ScreenGrabber* screenGrabber = nullptr;  // null: the magnifier shows nothing
     // --- language and options ---
@@ -182,6 +184,8 @@ private:
 
     QTimer* TimerChecker = nullptr;
     QTimer* TimerDetectText = nullptr;
+    // Runs the reading tick once the pointer has been still for a moment after moving.
+    QTimer* m_pointerRest = nullptr;
     QTimer* TimerVoices = nullptr;
     QTimer* TimerZoom = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "speech/SpeechVoiceComposite.h"
 #include "speech/linux/SpeechVoiceEspeak.h"
 #include "speech/linux/SpeechVoiceSpeechd.h"
+#include "speech/linux/PointerMotionX11.h"
 #include "speech/linux/PointerTextSourceAtspi.h"
 #include "magnifier/PointerOncePerWake.h"
 #include "magnifier/linux/ScreenGrabberX11.h"
@@ -75,6 +76,10 @@ int main(int argc, char** argv)
     }
     voxmira::PointerTextSourceAtspi pointerText(pointer);
     env.pointerText = &pointerText;
+    // The server's word that the pointer moved lets the loop read it the moment it rests.
+    voxmira::PointerMotionX11 pointerMotion;
+    if (pointerMotion.available())
+        env.pointerMotion = &pointerMotion;
     // --- web ---
     // The HTTP library is set up once, before any thread uses it, and never torn down: the
     // update checker's thread may still be waiting on the network when the program ends.

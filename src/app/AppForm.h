@@ -2,6 +2,7 @@
 #include "app/AutoRunEntry.h"
 #include "app/core/Placement.h"
 #include "app/core/SettingsFile.h"
+#include "magnifier/ZoomSurface.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -49,6 +50,7 @@ struct AppFormEnvironment {
     PointerMotion* pointerMotion = nullptr;    // the pointer's motion; null: the reading loop only ticks
     // --- magnifier ---
     ScreenGrabber* screenGrabber = nullptr;  // null: the magnifier shows nothing
+    ZoomSurfaceFactory zoomSurface;          // empty: the view paints through the toolkit
     // --- language and options ---
     // Starts a new copy of the program, detached; false when it could not be started.
     // Empty: QProcess::startDetached.

@@ -11,6 +11,7 @@
 #include "web/PostForm.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLocale>
 #include <QStandardPaths>
@@ -64,6 +65,17 @@ int main(int argc, char** argv)
         env.screenGrabber = sharedPointer.get();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Voxmira: the magnifier is unavailable: %s\n", e.what());
+    }
+    // The magnified view draws straight onto a window of its own where the server shares memory
+    // with us, else through the toolkit. VOXMIRA_ZOOM_DRAWING=toolkit or =shared-memory chooses.
+    const QByteArray drawing = qgetenv("VOXMIRA_ZOOM_DRAWING");
+    if (!drawing.isEmpty() && drawing != "toolkit" && drawing != "shared-memory")
+        std::fprintf(stderr, "Voxmira: VOXMIRA_ZOOM_DRAWING=%s is neither \"toolkit\" nor \"shared-memory\"; "
+                             "the magnifier chooses itself\n", drawing.constData());
+    if (screenGrabber && drawing != "toolkit" && QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        // Only the view gets a native window; the widgets beside it stay the toolkit's.
+        QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+        env.zoomSurface = [grabber = screenGrabber.get()](std::uintptr_t window) { return grabber->surfaceFor(window); };
     }
     // The reading loop's ticks share the magnifier's reading of the pointer.
     voxmira::PointerTextSourceAtspi::PhysicalPointer pointer;

@@ -6,8 +6,9 @@
 //                        beyond its interval) while a stopped (SIGSTOP) dialog is under the
 //                        pointer and the pointer moves between its controls
 //   RestToSound          from the pointer coming to rest on a new control to the first audible
-//                        sample on the null sink, with the parts: rest to the first tick that saw
-//                        the new text, that tick to Speak, Speak to the first sample
+//                        sample on the null sink, with the parts: rest to the first reading that
+//                        saw the new text (a tick, or the loop run when the pointer came to rest),
+//                        that reading to Speak, Speak to the first sample
 // Run by bench/reading-bench, which starts the desktop session and passes the helper that
 // locates controls on the accessibility bus:
 //   bench_reading ATSPI_LOCATE
@@ -17,6 +18,7 @@
 #include "contract/SinkRecorder.h"
 #include "fakes/FakeAutoRunEntry.h"
 #include "speech/SpeechVoiceComposite.h"
+#include "speech/linux/PointerMotionX11.h"
 #include "speech/linux/PointerTextSourceAtspi.h"
 #include "speech/linux/SpeechVoiceEspeak.h"
 #include "speech/linux/SpeechVoiceSpeechd.h"
@@ -30,6 +32,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -180,9 +185,17 @@ Program startProgram(const QString& exe, const QStringList& args)
     return p;
 }
 
+// Moves the pointer as a mouse does (through the server's test device), not by warping it: a
+// warp reaches programs differently from a user's motion.
 void moveTo(QPoint p)
 {
-    QCursor::setPos(p);
+    static Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        QCursor::setPos(p);
+        return;
+    }
+    XTestFakeMotionEvent(display, -1, p.x(), p.y(), CurrentTime);
+    XFlush(display);
 }
 
 double percentile(const std::vector<double>& v, double q)
@@ -452,6 +465,12 @@ int main(int argc, char** argv)
     env.speech = &voice;
     RecordingPointerText pointer;
     env.pointerText = &pointer;
+    // As main() does: the loop also runs when the pointer comes to rest.
+    voxmira::PointerMotionX11 motion;
+    if (motion.available())
+        env.pointerMotion = &motion;
+    else
+        std::fprintf(stderr, "bench_reading: no pointer motion from the X server; the loop only ticks\n");
     g_voice = &voice;
     g_pointer = &pointer;
     env.adjustUpdateCheck = [](voxmira::UpdateCheckSetup& s) { s.inputs.site = "127.0.0.1:9"; };

@@ -1,11 +1,17 @@
 // Speech latency per engine, heard on the null sink of a virtual desktop session:
 //   FirstSound          from Speak to the first audible sample at the sink
+//   Utterance/espeak    the same for the reading loop's own sequence through the voice collection
+//                       of both engines (release, list, take the token, choose it, speak), after
+//                       an utterance of its own, as the loop speaks one text after another;
+//                       counter sequence_call_ms: how long that sequence held the caller
 //   DisconnectToSilence from Disconnect during speech to the last audible sample
 // Each figure is 50 single measurements (median and p95 reported). Run inside a session:
 //   scripts/desktop-session -- build/bench/bench_speech
 // A sample's time is estimated from the arrival of its block from parec (10 ms blocks), so the
 // figures include up to about one block of recording delay.
 #include "contract/SinkRecorder.h"
+#include "speech/SpeechUtterance.h"
+#include "speech/SpeechVoiceComposite.h"
 #include "speech/linux/SpeechVoiceEspeak.h"
 #include "speech/linux/SpeechVoiceSpeechd.h"
 
@@ -33,6 +39,7 @@ const std::string Hello = R"(<VOLUME LEVEL="100"><RATE SPEED="0"><PITCH MIDDLE="
 std::unique_ptr<SinkRecorder> g_recorder;
 std::unique_ptr<voxmira::SpeechVoiceEspeak> g_espeak;
 std::unique_ptr<voxmira::SpeechVoiceSpeechd> g_speechd;
+std::unique_ptr<voxmira::SpeechVoiceComposite> g_both;
 
 std::string longText()
 {
@@ -97,6 +104,36 @@ void FirstSound(benchmark::State& state, const std::string& name)
         state.SetIterationTime(std::max(0.0, seconds(*g_recorder->timeOf(*first) - t0)));
     }
     voice->Disconnect();
+}
+
+// The reading loop's sequence with the first espeak-ng voice of the collection. The release at
+// its start finds the previous utterance held, as the loop does; the sink is silent by then,
+// so that the first loud sample is this utterance's.
+void Utterance(benchmark::State& state)
+{
+    if (g_both->GetVoices().Count() == 0 || g_espeak->GetVoices().Count() == 0) {
+        state.SkipWithError("no voices from espeak");
+        return;
+    }
+    double callSeconds = 0;
+    for (auto _ : state) {
+        waitForSilence(300ms);
+        const std::int64_t p0 = g_recorder->position();
+        const auto t0 = Clock::now();
+        voxmira::speakWithVoiceAt(*g_both, 0, Hello);
+        callSeconds += seconds(Clock::now() - t0);
+        std::optional<std::int64_t> first;
+        while (!(first = g_recorder->firstLoud(p0)) && Clock::now() - t0 < 10s)
+            std::this_thread::sleep_for(1ms);
+        if (!first) {
+            std::fprintf(stderr, "Utterance/espeak: no sound within 10 s\n");
+            state.SetIterationTime(10.0);
+            continue;
+        }
+        state.SetIterationTime(std::max(0.0, seconds(*g_recorder->timeOf(*first) - t0)));
+    }
+    state.counters["sequence_call_ms"] = benchmark::Counter(callSeconds * 1000 / double(state.iterations()));
+    g_both->Disconnect();
 }
 
 void DisconnectToSilence(benchmark::State& state, const std::string& name)
@@ -187,9 +224,16 @@ int main(int argc, char** argv)
         }
     }
     registerFor("espeak");
+    // espeak-ng's voices come first in the collection, as in the program.
+    g_both = std::make_unique<voxmira::SpeechVoiceComposite>(
+        std::vector<SpeechVoice*>{g_espeak.get(), g_speechd.get()});
+    benchmark::RegisterBenchmark("Utterance/espeak", Utterance)
+        ->UseManualTime()->Iterations(1)->Repetitions(50)->ComputeStatistics("p95", p95)->ReportAggregatesOnly(true)
+        ->Unit(benchmark::kMillisecond);
     registerFor("speechd");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_both.reset();
     g_espeak.reset();
     g_speechd.reset();
     g_recorder.reset();

@@ -13,6 +13,9 @@ has to be copied and drawn anew (a still screen lets the program skip most of th
 CPU time is the process's user and system time from /proc/PID/stat (clock ticks, all threads),
 and "exact" the time its threads spent on a CPU from /proc/PID/task/*/schedstat (nanoseconds;
 the clock-tick figures of programs that wake briefly and often can be off either way).
+Beside each program's figures, the X server's (Xvfb's) CPU over the same window, measured the
+same two ways ("+X"): work the program hands to the server counts too. The ratio compares the
+program and the server together, exact figures.
 Frames are counted at the nominal 40 per second for both programs.
 """
 import contextlib
@@ -63,13 +66,24 @@ def settle(pid, quiet_percent=5.0, limit=90.0):
             return
 
 
+def x_server_pid():
+    pid = os.environ.get("VOXMIRA_X_SERVER_PID")
+    if not pid or not os.path.exists(f"/proc/{pid}/stat"):
+        raise SystemExit("zoom_cpu.py: no X server process (VOXMIRA_X_SERVER_PID); run inside scripts/desktop-session")
+    return int(pid)
+
+
 def measure(pid, seconds):
+    """Per frame in ms: the program (clock ticks, exact) and the X server (clock ticks, exact)."""
     settle(pid)
+    server = x_server_pid()
     c0, e0, t0 = cpu_seconds(pid), cpu_exact_seconds(pid), time.monotonic()
+    s0, se0 = cpu_seconds(server), cpu_exact_seconds(server)
     time.sleep(seconds)
     c1, e1, t1 = cpu_seconds(pid), cpu_exact_seconds(pid), time.monotonic()
+    s1, se1 = cpu_seconds(server), cpu_exact_seconds(server)
     frames = (t1 - t0) * RATE
-    return (c1 - c0) * 1000.0 / frames, (e1 - e0) * 1000.0 / frames
+    return tuple(v * 1000.0 / frames for v in (c1 - c0, e1 - e0, s1 - s0, se1 - se0))
 
 
 def view_top(fixture, wid):
@@ -133,12 +147,14 @@ def fixture_window(fixture_path, mode):
 
 def table(build, fixture_path, seconds, mode, pointer):
     with fixture_window(fixture_path, mode):
-        print(f"{'factor':>6} {'voxmira ms':>11} {'exact':>7} {'xzoom ms':>9} {'exact':>7} {'ratio':>6} {'exact':>6}")
+        print(f"{'factor':>6} {'voxmira ms':>11} {'exact':>7} {'+X':>6} {'exact':>7} {'xzoom ms':>9} {'exact':>7} "
+              f"{'+X':>6} {'exact':>7} {'ratio':>6} {'exact':>6} {'with X':>7}")
         for mag in (2, 4, 8):
-            v_ms, v_exact = voxmira(build, fixture_path, mag // 2, seconds, pointer)
-            x_ms, x_exact = xzoom(mag, seconds, pointer)
-            print(f"{mag:>5}x {v_ms:>11.3f} {v_exact:>7.3f} {x_ms:>9.3f} {x_exact:>7.3f} {v_ms / x_ms:>6.2f} "
-                  f"{v_exact / x_exact:>6.2f}", flush=True)
+            v_ms, v_exact, vx_ms, vx_exact = voxmira(build, fixture_path, mag // 2, seconds, pointer)
+            x_ms, x_exact, xx_ms, xx_exact = xzoom(mag, seconds, pointer)
+            print(f"{mag:>5}x {v_ms:>11.3f} {v_exact:>7.3f} {vx_ms:>6.3f} {vx_exact:>7.3f} {x_ms:>9.3f} {x_exact:>7.3f} "
+                  f"{xx_ms:>6.3f} {xx_exact:>7.3f} {v_ms / x_ms:>6.2f} {v_exact / x_exact:>6.2f} "
+                  f"{(v_exact + vx_exact) / (x_exact + xx_exact):>7.2f}", flush=True)
 
 
 def main():
@@ -146,8 +162,9 @@ def main():
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 20.0
     print(f"CPU per frame at {RATE} frames/s, {VIEW[0]} x {VIEW[1]} view, {seconds:.0f} s each (target: voxmira under 0.5 ms)")
     with fixture_window(fixture_path, "pattern"):
-        idle_ms, idle_exact = voxmira_idle(build, seconds)
-        print(f"voxmira with the magnifier off: {idle_ms:.3f} ms per 25 ms (exact {idle_exact:.3f})", flush=True)
+        idle_ms, idle_exact, idle_x, idle_x_exact = voxmira_idle(build, seconds)
+        print(f"voxmira with the magnifier off: {idle_ms:.3f} ms per 25 ms (exact {idle_exact:.3f}); "
+              f"X server meanwhile {idle_x:.3f} (exact {idle_x_exact:.3f})", flush=True)
     print("Pointer resting over a still window:")
     table(build, fixture_path, seconds, "pattern", POINTER)
     # The fixture's changing square sits at its window's centre.

@@ -112,6 +112,8 @@ void TAppForm::buildLayout()
 
     zoomImage = new ZoomView(Panel1);
     zoomImage->setObjectName(QStringLiteral("zoomImage"));
+    if (m_env.zoomSurface)
+        zoomImage->setSurfaceFactory(m_env.zoomSurface);
     zoomImage->setMinimumSize(0, 0);
     zoomImage->hide();
     panel1Layout->addWidget(zoomImage);

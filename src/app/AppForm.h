@@ -5,6 +5,7 @@
 #include "language/Language.h"
 #include "speech/core/ReadingPipeline.h"
 #include "web/WebPlatform.h"
+#include "magnifier/ZoomSurface.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -28,6 +29,7 @@ namespace voxmira {
 
 class RegistryHive;
 class PointerTextSource;
+class PointerMotion;
 class SpeechVoice;
 class ScreenGrabber;
 // The stand-ins of the services, one each for the whole run.
@@ -35,6 +37,7 @@ AutoRunEntry& noAutoRunEntry();
 SpeechVoice& noSpeechVoice();
 RegistryHive& noRegistryHive();
 PointerTextSource& noPointerText();
+PointerMotion& noPointerMotion();
 ScreenGrabber& noScreenGrabber();
 class ZoomView;
 struct UpdateCheckSetup;
@@ -56,8 +59,10 @@ struct AppFormEnvironment {
     RegistryHive* voiceRegistry = &noRegistryHive();       // the system's voice token store
     std::function<bool()> isAdministrator = [] { return false; };  // the process's rights
     PointerTextSource* pointerText = &noPointerText();     // the pointer and the text under it
+    PointerMotion* pointerMotion = &noPointerMotion();     // news of the pointer's motion
     // --- magnifier ---
     ScreenGrabber* screenGrabber = &noScreenGrabber();     // the screen
+    ZoomSurfaceFactory zoomSurface;  // the view's own window drawn on directly; empty: the toolkit paints
     // --- language and options ---
     std::uint16_t uiLanguageId = EnglishUiLanguageId;      // the user's interface language
     // Starts a new copy of the program, detached; false when it could not be started.
@@ -194,6 +199,8 @@ private:
 
     QTimer* TimerChecker = nullptr;
     QTimer* TimerDetectText = nullptr;
+    // Runs the reading tick once the pointer has been still for a moment after moving.
+    QTimer* m_pointerRest = nullptr;
     QTimer* TimerVoices = nullptr;
     QTimer* TimerZoom = nullptr;
 };

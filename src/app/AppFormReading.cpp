@@ -1,8 +1,11 @@
 // The reading loop: every tick the text under the pointer is cleaned and, when it differs from
 // the last text seen, spoken at once, cutting off what is still being said. The rule itself is
 // ReadingPipeline's (speech/core); here are the widgets' side and the program's own windows.
+// Where the display server reports the pointer's motion, the tick also runs as soon as the
+// pointer comes to rest, instead of up to a whole interval later.
 #include "app/AppForm.h"
 
+#include "speech/PointerMotion.h"
 #include "speech/PointerTextSource.h"
 #include "speech/SpeechVoice.h"
 #include "speech/core/SpeechText.h"
@@ -15,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSlider>
 #include <QTimer>
 
@@ -23,6 +27,11 @@
 namespace voxmira {
 
 namespace {
+
+// How long the pointer must be still after a motion before the tick runs for it: longer than the
+// gaps between a moving mouse's reports (8 ms at 125 Hz), so that a sweep is not read point by
+// point.
+constexpr int PointerRestMs = 10;
 
 std::u16string_view toU16View(const QString& s)
 {
@@ -79,6 +88,17 @@ bool overOwnWindow(QPoint screenPoint)
 void TAppForm::wireReading()
 {
     connect(TimerDetectText, &QTimer::timeout, this, &TAppForm::TimerDetectTextTimer);
+    m_pointerRest = new QTimer(this);
+    m_pointerRest->setObjectName(QStringLiteral("PointerRest"));
+    m_pointerRest->setSingleShot(true);
+    m_pointerRest->setTimerType(Qt::PreciseTimer);
+    m_pointerRest->setInterval(PointerRestMs);
+    // Each motion starts the wait again; the tick's own rules decide what is spoken.
+    connect(m_pointerRest, &QTimer::timeout, this, &TAppForm::TimerDetectTextTimer);
+    m_env.pointerMotion->setMovedHandler([rest = QPointer<QTimer>(m_pointerRest)] {
+        if (rest)
+            rest->start();
+    });
     connect(TrackBar1, &QSlider::valueChanged, this, &TAppForm::TrackBar1Change);
     connect(exttoSpeech1, &QAction::triggered, this, &TAppForm::exttoSpeech1Click);
 }

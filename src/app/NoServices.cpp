@@ -2,6 +2,7 @@
 #include "app/AppForm.h"
 
 #include "magnifier/ScreenGrabber.h"
+#include "speech/PointerMotion.h"
 #include "speech/PointerTextSource.h"
 #include "speech/SpeechVoice.h"
 #include "speech/core/RegistryHiveMemory.h"
@@ -38,6 +39,12 @@ RegistryHive& noRegistryHive()
 PointerTextSource& noPointerText()
 {
     static PointerTextSourceNone none;
+    return none;
+}
+
+PointerMotion& noPointerMotion()
+{
+    static PointerMotionNone none;
     return none;
 }
 

@@ -10,6 +10,7 @@
 #include "magnifier/linux/ScreenGrabberX11.h"
 #include "speech/SpeechVoiceComposite.h"
 #include "speech/linux/Administrator.h"
+#include "speech/linux/PointerMotionX11.h"
 #include "speech/linux/PointerTextSourceAtspi.h"
 #include "speech/linux/SpeechVoiceEspeak.h"
 #include "speech/linux/SpeechVoiceSpeechd.h"
@@ -19,6 +20,7 @@
 #include "web/linux/UpdateStoreIni.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLocale>
 #include <QStandardPaths>
@@ -75,6 +77,17 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Voxmira: the magnifier is unavailable: %s\n", e.what());
     }
+    // The magnified view draws straight onto a window of its own where the server shares memory
+    // with us, else through the toolkit. VOXMIRA_ZOOM_DRAWING=toolkit or =shared-memory chooses.
+    const QByteArray drawing = qgetenv("VOXMIRA_ZOOM_DRAWING");
+    if (!drawing.isEmpty() && drawing != "toolkit" && drawing != "shared-memory")
+        std::fprintf(stderr, "Voxmira: VOXMIRA_ZOOM_DRAWING=%s is neither \"toolkit\" nor \"shared-memory\"; "
+                             "the magnifier chooses itself\n", drawing.constData());
+    if (screenGrabber && drawing != "toolkit" && QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        // Only the view gets a native window; the widgets beside it stay the toolkit's.
+        QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+        env.zoomSurface = [grabber = screenGrabber.get()](std::uintptr_t window) { return grabber->surfaceFor(window); };
+    }
     // The reading loop's ticks share the magnifier's reading of the pointer.
     voxmira::PointerTextSourceAtspi::PhysicalPointer pointer;
     if (sharedPointer) {
@@ -86,6 +99,10 @@ int main(int argc, char** argv)
     }
     voxmira::PointerTextSourceAtspi pointerText(pointer);
     env.pointerText = &pointerText;
+    // The server's word that the pointer moved lets the loop read it the moment it rests.
+    voxmira::PointerMotionX11 pointerMotion;
+    if (pointerMotion.available())
+        env.pointerMotion = &pointerMotion;
     // --- web ---
     // The HTTP library is set up once, before any thread uses it, and never torn down: the
     // update checker's thread may still be waiting on the network when the program ends.

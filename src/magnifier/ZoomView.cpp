@@ -2,7 +2,9 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace voxmira {
 
@@ -13,13 +15,79 @@ ZoomView::ZoomView(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
+ZoomView::~ZoomView() = default;
+
+void ZoomView::setSurfaceFactory(ZoomSurfaceFactory factory)
+{
+    m_surfaceFactory = std::move(factory);
+}
+
+// The window is made for the surface when the first frame comes, not before: the view then lies
+// in a shown window. Its parents become native windows too (a native window below a parent
+// without one is placed at the wrong offset); siblings stay the toolkit's where the application
+// says so (Qt::AA_DontCreateNativeWidgetSiblings).
+void ZoomView::startSurface()
+{
+    ZoomSurfaceFactory factory = std::exchange(m_surfaceFactory, {});
+    if (!factory || !isVisible())
+        return;
+    setAttribute(Qt::WA_NativeWindow);
+    m_surface = factory(static_cast<std::uintptr_t>(winId()));
+    if (!m_surface)
+        return;
+    // The toolkit no longer paints here: expose events come to paintEvent, which shows the
+    // picture again.
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_NoSystemBackground);
+    m_picture = QImage();
+    m_painter.forget();
+}
+
+// Back to the toolkit's painting, for good.
+void ZoomView::stopSurface()
+{
+    m_surface.reset();
+    m_surfaceSize = QSize();
+    setAttribute(Qt::WA_PaintOnScreen, false);
+    setAttribute(Qt::WA_NoSystemBackground, false);
+    m_painter.forget();
+    update();
+}
+
+QPaintEngine* ZoomView::paintEngine() const
+{
+    return m_surface ? nullptr : QWidget::paintEngine();
+}
+
 void ZoomView::clear()
 {
+    if (m_surface) {
+        if (m_surfaceSize.isEmpty())
+            return;
+        m_surfaceSize = QSize();
+        m_painter.forget();
+        update();
+        return;
+    }
     if (m_picture.isNull())
         return;
     m_picture = QImage();
     m_painter.forget();
     update();
+}
+
+void ZoomView::pictureChanged()
+{
+    m_painter.forget();
+    showPicture();
+}
+
+void ZoomView::showPicture()
+{
+    if (m_surface)
+        m_surface->show();
+    else
+        update();
 }
 
 QSize ZoomView::physicalSize() const
@@ -33,6 +101,22 @@ PixelRows ZoomView::picture()
     const QSize size = physicalSize();
     if (size.isEmpty())
         return {};
+    if (m_surfaceFactory)
+        startSurface();
+    if (m_surface) {
+        const PixelRows rows = m_surface->picture(size.width(), size.height());
+        if (rows.data) {
+            if (m_surfaceSize != size) {
+                // A new picture starts black, as the toolkit's does.
+                for (int y = 0; y < rows.height; ++y)
+                    std::fill_n(rows.row(y), rows.width, OpaqueBlack);
+                m_surfaceSize = size;
+                m_painter.forget();
+            }
+            return rows;
+        }
+        stopSurface();
+    }
     if (m_picture.size() != size) {
         m_picture = QImage(size, QImage::Format_RGB32);
         if (m_picture.isNull())
@@ -55,12 +139,24 @@ void ZoomView::paintFrame(ScreenGrabber& grabber, ZoomPoint pointer, int step, b
     // A frame that equals the one on show needs no repaint (on a still screen the magnifier then
     // costs little more than the pointer's position). A new one is shown at once, while it is
     // fresh, rather than in a later pass of the event loop.
-    if (m_painter.paint(grabber, pointer, step, crosshair, rows) != ZoomFramePainter::Result::Unchanged)
+    if (m_painter.paint(grabber, pointer, step, crosshair, rows) == ZoomFramePainter::Result::Unchanged)
+        return;
+    if (m_surface)
+        m_surface->show();
+    else
         repaint();
 }
 
 void ZoomView::paintEvent(QPaintEvent* event)
 {
+    if (m_surface) {
+        // Exposed again: the picture as it was, or the background while there is none.
+        if (m_surfaceSize.isEmpty())
+            m_surface->fill(palette().window().color().rgb() & 0xffffffu);
+        else
+            m_surface->show();
+        return;
+    }
     QPainter painter(this);
     if (m_picture.isNull()) {
         // An empty picture shows the window's background, like an empty picture control.

@@ -2,18 +2,20 @@
 """The magnifier of the real program, in a virtual desktop.
 
 Run inside scripts/desktop-session (with --wm for the "wm" mode):
-    magnifier_test.py BUILD_DIR ZOOM_FIXTURE ATSPI_LOCATE plain|wm
+    magnifier_test.py BUILD_DIR ZOOM_FIXTURE ATSPI_LOCATE plain|wm toolkit|shared-memory
 A fixture window fills the lower part of the screen with a pattern whose every pixel encodes its
 own screen coordinates. With the pointer over it, every pixel of the program's view must decode to
 the screen place that the magnifier's rules name (zoom_pattern.expected_view).
+The last argument chooses how the program draws its view (VOXMIRA_ZOOM_DRAWING): through the
+toolkit, or straight onto a native window of its own from shared memory; the test checks that the
+view is drawn that way.
 """
 import os
 import subprocess
 import sys
 import time
-import traceback
 
-from desktop_support import PortableCopy as Program, client_geometry, run, wait_until
+from desktop_support import run_cases, PortableCopy as Program, client_geometry, run, wait_until
 import zoom_pattern as zp
 
 FIXTURE_AREA = (0, 300, 1280, 724)   # x, y, w, h: below the program's window
@@ -103,6 +105,29 @@ def start_program(build, step, extra=""):
     return Program(build, f"[Settings]\r\n{PLACE}Magnification={step}\r\nTTS=OFF\r\n{extra}")
 
 
+def child_windows(wid):
+    """Width and height of each window below a window (the toolkit draws its widgets into the
+    top-level window itself; a widget with a native window of its own is a window below it)."""
+    out = run("xwininfo", "-tree", "-id", wid)
+    sizes = []
+    for line in out.splitlines():
+        line = line.strip()
+        if line.startswith("0x") and "+" in line:
+            geometry = line.split(")")[-1].split()[0]          # WxH+X+Y
+            w, h = geometry.split("+")[0].split("x")
+            sizes.append((int(w), int(h)))
+    return sizes
+
+
+def check_drawing(p, view, drawing):
+    children = child_windows(p.wid)
+    if drawing == "shared-memory":
+        assert (view.width, view.height) in children, \
+            f"the view {view.width}x{view.height} has no window of its own; child windows: {children}"
+    else:
+        assert not children, f"the toolkit path made child windows: {children}"
+
+
 def case_view_shows_pattern_by_the_rules(build, tools, mode):
     fixture, atspi = tools
     for step in (1, 4):  # 2x and 8x
@@ -112,6 +137,7 @@ def case_view_shows_pattern_by_the_rules(build, tools, mode):
                 move_pointer(*pointer)
                 v = wait_for_view(fixture, p, pointer, step, crosshair=True)
                 assert v.blacks > 0, f"no crosshair at step {step}: {v}"
+                check_drawing(p, v, os.environ["VOXMIRA_ZOOM_DRAWING"])
             finally:
                 p.stop()
 
@@ -179,23 +205,15 @@ CASES = [case_view_shows_pattern_by_the_rules, case_crosshair_unchecked_is_gone_
 
 
 def main():
-    build, fixture_path, atspi, mode = sys.argv[1:5]
+    build, fixture_path, atspi, mode, drawing = sys.argv[1:6]
+    if drawing not in ("toolkit", "shared-memory"):
+        raise SystemExit(f"magnifier_test.py: unknown drawing path {drawing!r}")
+    os.environ["VOXMIRA_ZOOM_DRAWING"] = drawing
     fixture = Fixture(fixture_path)
-    passed = failed = 0
     try:
-        for case in CASES:
-            try:
-                case(build, (fixture_path, atspi), mode)
-                passed += 1
-                print(f"PASS {mode}: {case.__name__}")
-            except Exception:
-                failed += 1
-                print(f"FAIL {mode}: {case.__name__}")
-                traceback.print_exc()
+        return run_cases(CASES, build, (fixture_path, atspi), mode, label=f"{mode} {drawing}")
     finally:
         fixture.stop()
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
 
 
 if __name__ == "__main__":

@@ -11,14 +11,19 @@ class FakePointerTextSource : public PointerTextSource {
 public:
     std::optional<QPoint> position = QPoint(5000, 5000);  // off every window of the program
     std::optional<QString> text;
-    std::atomic<int> reads{0};  // pointer readings, one per tick
+    std::atomic<int> reads{0};      // pointer readings, one per tick
+    std::atomic<int> hitTests{0};   // texts looked up at a point
 
     std::optional<QPoint> pointerPosition() override
     {
         ++reads;
         return position;
     }
-    std::optional<QString> textAt(QPoint) override { return text; }
+    std::optional<QString> textAt(QPoint) override
+    {
+        ++hitTests;
+        return text;
+    }
 };
 
 } // namespace voxmira

@@ -4,6 +4,7 @@
 #include "app/ErrorReporter.h"
 #include "app/VoxmiraApplication.h"
 #include "fakes/FakeAutoRunEntry.h"
+#include "fakes/FakePointerMotion.h"
 #include "fakes/FakePointerTextSource.h"
 #include "fakes/FakeSpeechVoice.h"
 #include "support/AppFormTestBase.h"
@@ -32,11 +33,13 @@ private:
     std::unique_ptr<FakeSpeechVoice> m_speech;
     std::unique_ptr<FakePointerTextSource> m_pointer;
 
-    std::unique_ptr<TAppForm> makeForm()
+    std::unique_ptr<TAppForm> makeForm(PointerMotion* motion = nullptr)
     {
         AppFormEnvironment env = baseEnvironment();
         env.speech = m_speech.get();
         env.pointerText = m_pointer.get();
+        if (motion)
+            env.pointerMotion = motion;
         auto form = std::make_unique<TAppForm>(env);
         auto* voices = form->findChild<QTimer*>(QStringLiteral("TimerVoices"));
         if (!QTest::qWaitFor([&] { return !voices->isActive(); }, 5000))
@@ -118,6 +121,51 @@ private slots:
         QCOMPARE(tail[1], std::string("GetVoices"));
         QCOMPARE(tail[2], std::string("Voice v0"));
         QVERIFY(m_errors.isEmpty());
+    }
+
+    // The loop reads the pointer as soon as it comes to rest, without waiting for a tick (the
+    // tick is stopped here), once for motions in a row, and by the tick's rules: a text already
+    // spoken is not spoken again.
+    void pointerComingToRestIsReadWithoutATick()
+    {
+        FakePointerMotion motion;
+        auto form = makeForm(&motion);
+        form->findChild<QTimer*>(QStringLiteral("TimerDetectText"))->stop();
+        const int before = m_pointer->hitTests;
+        m_pointer->text = QStringLiteral("A");
+        for (int i = 0; i < 5; ++i)
+            motion.move();
+        QTRY_COMPARE_WITH_TIMEOUT(spoken(), QStringList{"A"}, 5000);
+        QTest::qWait(100);
+        QCOMPARE(m_pointer->hitTests - before, 1);
+
+        motion.move();
+        QTRY_COMPARE_WITH_TIMEOUT(m_pointer->hitTests - before, 2, 5000);
+        QCOMPARE(spoken(), QStringList{"A"});
+
+        m_pointer->text = QStringLiteral("B");
+        motion.move();
+        QTRY_COMPARE_WITH_TIMEOUT(spoken(), (QStringList{"A", "B"}), 5000);
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    // Between motions nothing but the tick looks under the pointer: with the tick stopped, a
+    // pointer that does not move (or no longer moves) causes no lookup at all.
+    void stillPointerCausesNoHitTest()
+    {
+        FakePointerMotion motion;
+        auto form = makeForm(&motion);
+        form->findChild<QTimer*>(QStringLiteral("TimerDetectText"))->stop();
+        m_pointer->text = QStringLiteral("A");
+        const int before = m_pointer->hitTests;
+        QTest::qWait(300);
+        QCOMPARE(m_pointer->hitTests, before);
+
+        motion.move();
+        QTRY_COMPARE_WITH_TIMEOUT(m_pointer->hitTests, before + 1, 5000);
+        QTest::qWait(300);
+        QCOMPARE(m_pointer->hitTests, before + 1);
+        QCOMPARE(spoken(), QStringList{"A"});
     }
 
     void noPointerPositionReadsNothing()

@@ -1,5 +1,7 @@
 #include "magnifier/linux/ScreenGrabberX11.h"
 
+#include "magnifier/linux/ZoomSurfaceX11.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -403,6 +405,12 @@ ZoomSize ScreenGrabberX11::virtualScreenSize()
 bool ScreenGrabberX11::mayHaveChanged(const ZoomRect& area)
 {
     return m->mayHaveChanged(area);
+}
+
+std::unique_ptr<ZoomSurface> ScreenGrabberX11::surfaceFor(std::uintptr_t window)
+{
+    Display* display = m->display;
+    return ZoomSurfaceX11::create(display, window, [display] { return takeLastError(display); });
 }
 
 bool ScreenGrabberX11::watchesDamage() const

@@ -1,6 +1,7 @@
 #pragma once
 #include "common/Backend.h"
 #include "magnifier/ScreenGrabber.h"
+#include "magnifier/ZoomSurface.h"
 
 #include <memory>
 #include <string>
@@ -31,6 +32,11 @@ public:
     ZoomSize virtualScreenSize() override;
     std::optional<ConstPixelRows> grab(const ZoomRect& area) override;
     bool mayHaveChanged(const ZoomRect& area) override;
+
+    // A surface for a native window of the same display, on this grabber's connection (so the
+    // frame's own round trips tell when the server is done with the last picture). Null where
+    // the window cannot have one. Use it from this grabber's thread and drop it first.
+    std::unique_ptr<ZoomSurface> surfaceFor(std::uintptr_t window);
 
 private:
     std::optional<ConstPixelRows> copy(const ZoomRect& area);

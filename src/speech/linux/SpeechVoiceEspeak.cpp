@@ -2,12 +2,14 @@
 
 #include "speech/core/Ssml.h"
 #include "speech/core/VoiceOrder.h"
+#include "speech/linux/PulsePlayback.h"
 
 #include <espeak-ng/speak_lib.h>
 
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -32,9 +34,15 @@ std::vector<VoiceLanguage> languagesOf(const espeak_VOICE& v)
 
 // espeak-ng keeps one engine per process. It is started once and kept for the run: starting
 // it again for every utterance would cost far more than the utterance. After start-up every
-// call into it is made by one worker thread, in the order asked: cancelling waits until the
-// engine's own thread has let go of the sound device (about 40 ms while speaking), and that
-// wait must not fall on the caller, which is the window's thread.
+// synthesis is made by one worker thread, in the order asked.
+//
+// The engine only synthesizes (its synchronous mode, in small chunks); the samples go to a sound
+// stream of our own that stays open for the run (PulsePlayback). Its own playback would open the
+// sound device for an utterance, drain it at the end and, when cancelled, wait on the worker
+// until its audio thread had let go of the device: tens of milliseconds before every utterance
+// the reading loop speaks, since each one begins by silencing the last. Cancelling here drops the
+// queued samples and the unplayed sound at once, and the synthesis in progress stops at its next
+// chunk. Without a PulseAudio server the engine plays through its own output as before.
 class EspeakEngine {
 public:
     static EspeakEngine& instance()
@@ -48,9 +56,20 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         if (!m_started) {
+            try {
+                m_playback = std::make_unique<PulsePlayback>(DefaultRate);
+            } catch (const std::exception&) {
+                m_playback.reset();  // no PulseAudio: the engine's own output
+            }
             // DONT_EXIT: without its data espeak-ng would end the whole program.
-            if (espeak_Initialize(AUDIO_OUTPUT_PLAYBACK, 0, nullptr, espeakINITIALIZE_DONT_EXIT) <= 0)
+            const int rate = m_playback
+                ? espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, ChunkMs, nullptr, espeakINITIALIZE_DONT_EXIT)
+                : espeak_Initialize(AUDIO_OUTPUT_PLAYBACK, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+            if (rate <= 0)
                 throw std::runtime_error("The espeak-ng speech engine could not be started");
+            m_rate = rate;
+            if (m_playback)
+                espeak_SetSynthCallback(&EspeakEngine::onSamples);
             if (const espeak_VOICE** voices = espeak_ListVoices(nullptr))
                 for (const espeak_VOICE** v = voices; *v; ++v)
                     if ((*v)->identifier && (*v)->name)
@@ -63,18 +82,25 @@ public:
 
     void speak(std::string voice, std::string ssml, int wordGap)
     {
+        const std::uint64_t generation = m_playback ? m_playback->generation() : 0;
         const std::lock_guard lock(m_mutex);
-        m_queue.push_back({Kind::Speak, std::move(voice), std::move(ssml), wordGap});
+        m_queue.push_back({Kind::Speak, std::move(voice), std::move(ssml), generation, wordGap});
         m_wake.notify_one();
     }
 
     // What is queued is dropped; what is spoken stops.
     void cancel()
     {
-        const std::lock_guard lock(m_mutex);
-        m_queue.clear();
-        m_queue.push_back({Kind::Cancel, {}, {}, 0});
-        m_wake.notify_one();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_queue.clear();
+            if (!m_playback) {
+                m_queue.push_back({Kind::Cancel, {}, {}, 0, 0});
+                m_wake.notify_one();
+            }
+        }
+        if (m_playback)
+            m_playback->flush();
     }
 
     // A failure of an earlier request, reported with the next one.
@@ -85,12 +111,19 @@ public:
     }
 
 private:
+    // espeak-ng's own voices speak at this rate; one that brings another is followed.
+    static constexpr int DefaultRate = 22050;
+    // The length of sound the engine hands over at a time: the first chunk reaches the stream
+    // this soon, and a cancelled synthesis stops within one.
+    static constexpr int ChunkMs = 10;
+
     enum class Kind { Speak, Cancel };
     struct Request {
         Kind kind;
         std::string voice;
         std::string ssml;
-        int wordGap = 0;  // espeakWORDGAP units
+        std::uint64_t generation;  // of the sound stream when it was asked
+        int wordGap = 0;           // espeakWORDGAP units
     };
 
     ~EspeakEngine()
@@ -101,8 +134,27 @@ private:
             m_queue.clear();
             m_wake.notify_one();
         }
+        if (m_playback)
+            m_playback->flush();  // a synthesis waiting for the sound stops
         if (m_worker.joinable())
             m_worker.join();
+    }
+
+    // On the worker, inside espeak_Synth: 0 goes on, 1 stops the synthesis.
+    static int onSamples(short* samples, int count, espeak_EVENT* events)
+    {
+        EspeakEngine& e = instance();
+        for (espeak_EVENT* ev = events; ev && ev->type != espeakEVENT_LIST_TERMINATED; ++ev)
+            if (ev->type == espeakEVENT_SAMPLERATE && ev->id.number > 0 && ev->id.number != e.m_rate) {
+                e.m_rate = ev->id.number;
+                if (std::string failure = e.m_playback->prepare(e.m_rate); !failure.empty()) {
+                    e.fail(std::move(failure));
+                    return 1;
+                }
+            }
+        if (!samples || count <= 0)
+            return 0;
+        return e.m_playback->write(e.m_synthesizing, samples, static_cast<std::size_t>(count)) ? 0 : 1;
     }
 
     void run()
@@ -124,12 +176,20 @@ private:
             }
             if (r.voice != loadedVoice) {
                 // A voice is loaded at once, not queued behind speech still going on.
-                espeak_Synchronize();
+                if (!m_playback)
+                    espeak_Synchronize();
                 if (espeak_SetVoiceByName(r.voice.c_str()) != EE_OK) {
                     fail("The espeak-ng voice \"" + r.voice + "\" cannot be loaded");
                     continue;
                 }
                 loadedVoice = r.voice;
+            }
+            if (m_playback) {
+                if (std::string failure = m_playback->prepare(m_rate); !failure.empty()) {
+                    fail(std::move(failure));
+                    continue;
+                }
+                m_synthesizing = r.generation;
             }
             // Cancelling puts the engine's parameters back to earlier values: state the normal
             // ones, to which the markup's rate, volume and pitch are relative.
@@ -143,8 +203,11 @@ private:
             if (result != EE_OK)
                 fail(result == EE_BUFFER_FULL ? "The espeak-ng speech engine is busy"
                                               : "The espeak-ng speech engine refused the text");
+            else if (m_playback)
+                m_playback->finish(r.generation);
         }
-        espeak_Cancel();
+        if (!m_playback)
+            espeak_Cancel();
     }
 
     void fail(std::string message)
@@ -160,6 +223,9 @@ private:
     std::vector<VoiceEntry> m_voices;  // as the engine lists them
     std::deque<Request> m_queue;
     std::string m_failure;
+    std::unique_ptr<PulsePlayback> m_playback;  // null: the engine plays itself
+    int m_rate = DefaultRate;                   // the worker's, after start-up
+    std::uint64_t m_synthesizing = 0;           // the worker's: generation of the synthesis
     std::thread m_worker;
 };
 

@@ -146,6 +146,13 @@ void X11TopLevelWindows::takeEvents()
             m_topChanged = true;
         } else if (e.xany.window == root) {
             m_stackChanged = true;  // about one of the top-level windows
+            // The server hands a gone client's window numbers to the next client: a new window
+            // may come with the number of the one watched, and must not pass for it.
+            if (e.type == DestroyNotify && e.xdestroywindow.window == m_top) {
+                m_top = 0;
+                m_client = 0;
+                m_topChanged = true;
+            }
         } else {
             m_topChanged = true;  // a window inside the watched one
         }

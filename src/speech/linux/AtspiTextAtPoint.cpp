@@ -10,6 +10,7 @@
 #include <atspi/atspi.h>
 #pragma pop_macro("signals")
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,43 @@ QString readObject(AtspiAccessible* obj, const Probe& probe)
     return displayText(name);
 }
 
+// An unnamed part of a control (a button's icon, the content GTK 3 hands out for a notebook tab)
+// says the name of the control it belongs to, a few levels up at most.
+QString controlAbove(AtspiAccessible* obj)
+{
+    GError* e = nullptr;
+    GRef<AtspiAccessible> at(atspi_accessible_get_parent(obj, &e));
+    dropError(e);
+    for (int level = 0; at && level < 3; ++level) {
+        switch (atspi_accessible_get_role(at.p, &e)) {
+        case ATSPI_ROLE_PUSH_BUTTON:
+        case ATSPI_ROLE_TOGGLE_BUTTON:
+        case ATSPI_ROLE_CHECK_BOX:
+        case ATSPI_ROLE_RADIO_BUTTON:
+        case ATSPI_ROLE_LINK:
+        case ATSPI_ROLE_MENU:
+        case ATSPI_ROLE_MENU_ITEM:
+        case ATSPI_ROLE_CHECK_MENU_ITEM:
+        case ATSPI_ROLE_RADIO_MENU_ITEM:
+        case ATSPI_ROLE_PAGE_TAB:
+        case ATSPI_ROLE_LIST_ITEM:
+        case ATSPI_ROLE_COMBO_BOX: {
+            dropError(e);
+            const std::u16string name = takeUtf16(atspi_accessible_get_name(at.p, &e));
+            dropError(e);
+            return isBlankAccessibleText(name) ? QString() : displayText(name);
+        }
+        default:
+            break;
+        }
+        dropError(e);
+        GRef<AtspiAccessible> up(atspi_accessible_get_parent(at.p, &e));
+        dropError(e);
+        at = std::move(up);
+    }
+    return {};
+}
+
 // The deepest object at the point below a window.
 GRef<AtspiAccessible> deepestAt(GRef<AtspiAccessible> obj, const Probe& probe)
 {
@@ -338,7 +376,9 @@ std::optional<QString> AtspiTextAtPoint::textAt(const TopLevel& top, QPoint p)
         }
         if (!contains(window.p, probe))
             return std::nullopt;  // its frame, or beside it
-        return readObject(deepestAt(std::move(window), probe).p, probe);
+        const GRef<AtspiAccessible> deepest = deepestAt(std::move(window), probe);
+        const QString text = readObject(deepest.p, probe);
+        return text.isEmpty() ? controlAbove(deepest.p) : text;
     }
     return std::nullopt;
 }

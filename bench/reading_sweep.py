@@ -25,7 +25,7 @@ ROLES = {Atspi.Role.PUSH_BUTTON, Atspi.Role.TOGGLE_BUTTON, Atspi.Role.CHECK_BOX,
          Atspi.Role.LIST_ITEM, Atspi.Role.ENTRY, Atspi.Role.PASSWORD_TEXT, Atspi.Role.COMBO_BOX,
          Atspi.Role.SPIN_BUTTON, Atspi.Role.STATIC, Atspi.Role.TABLE_CELL, Atspi.Role.TREE_ITEM,
          Atspi.Role.PANEL, Atspi.Role.CHECK_MENU_ITEM, Atspi.Role.RADIO_MENU_ITEM, Atspi.Role.MENU_ITEM,
-         Atspi.Role.SLIDER, Atspi.Role.TEXT}
+         Atspi.Role.SLIDER}
 MAX_CONTROLS = 60
 SCREEN_W, SCREEN_H = 1280, 1024
 
@@ -72,6 +72,19 @@ def key(obj):
     return obj
 
 
+def fits(acc, client):
+    """Whether an accessible window is the X11 window of that client area: the same place, or
+    for one that reports window coordinates the same size give or take its margins."""
+    x, y, w, h = client
+    s = extents(acc, Atspi.CoordType.SCREEN)
+    r = extents(acc, Atspi.CoordType.WINDOW)
+    if s is None:
+        return False
+    if s == r and (s[0], s[1]) != (x, y):
+        return 0 <= w - r[2] <= 128 and 0 <= h - r[3] <= 128
+    return (s[0], s[1]) == (x, y)
+
+
 class Window:
     """One top-level accessible window and how to turn its positions into screen points."""
 
@@ -84,6 +97,11 @@ class Window:
         self.relative = s == w and (s[0], s[1]) != (cx, cy)
         self.kind = Atspi.CoordType.WINDOW if self.relative else Atspi.CoordType.SCREEN
         self.origin = (cx + (cw - w[2]) // 2, cy + (ch - w[3]) // 2) if self.relative else (0, 0)
+
+    def is_x11_window(self, wid):
+        """Whether an X11 window is this accessible window: the same place, or for one that
+        reports window coordinates the same size give or take its margins."""
+        return fits(self.acc, client_geometry(wid))
 
     def to_screen(self, x, y):
         return x + self.origin[0], y + self.origin[1]
@@ -153,7 +171,7 @@ def controls(window):
                     if key(obj) in chain:
                         seen.add((x, y))
                         # What is read is the deepest object's: a labelled child reads its own text.
-                        found.append((name, expected_reading(hit) or expected_reading(obj), x, y))
+                        found.append((name, expected_reading(hit) or expected_reading(obj), x, y, window))
         for i in range(min(obj.get_child_count(), 500)):
             walk(obj.get_child_at_index(i), depth + 1)
     walk(window.acc, 0)
@@ -186,16 +204,18 @@ def sweep(probe, name, command, env=None, title=None, move=None, prepare=None, s
             acc = app.get_child_at_index(i)
             if acc is None or not shown(acc):
                 continue
-            win = Window(acc, wid)
-            e = extents(acc, win.kind)
-            if e is None or e[2] <= 0:
-                continue
-            # Only the accessible window of the X11 window found.
-            if not win.relative and (e[0], e[1]) != win.client[:2]:
-                continue
-            rows += controls(win)
+            # The X11 window that is this accessible window.
+            wids = run("xdotool", "search", "--onlyvisible", "--pid", str(program.pid), check=False).split()
+            mine = [w for w in wids if fits(acc, client_geometry(w))]
+            if mine:
+                rows += controls(Window(acc, mine[0]))
         results = []
-        for control, expected, cx, cy in rows:
+        for control, expected, cx, cy, window in rows:
+            # Only where its window is the one on top: a control under another window is not shown.
+            move_pointer(cx, cy)
+            under = run("xdotool", "getmouselocation", "--shell").split("WINDOW=")[1].split()[0]
+            if under not in ("", "0") and not window.is_x11_window(under):
+                continue
             answer = probe.rest(cx, cy)
             results.append((control, expected, answer))
         return results

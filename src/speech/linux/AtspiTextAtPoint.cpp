@@ -202,9 +202,20 @@ std::u16string textRange(AtspiText* text, int from, int to)
 
 // The paragraph at the point of a text of `count` characters; nothing when the point is on no
 // character of a text of several paragraphs.
-std::optional<std::u16string> paragraphAt(AtspiText* text, int count, const Probe& probe)
+// `offsets` is cleared when the program does not answer for the offset at a point (GTK 4.8 never
+// replies): it is not asked again, and its texts are read as if the point were on no character.
+std::optional<std::u16string> paragraphAt(AtspiText* text, int count, const Probe& probe, bool& offsets)
 {
     GError* e = nullptr;
+    auto offsetAtPoint = [&] {
+        if (!offsets)
+            return -1;
+        const int offset = atspi_text_get_offset_at_point(text, probe.p.x(), probe.p.y(), probe.type, &e);
+        if (e)
+            offsets = false;
+        dropError(e);
+        return offset;
+    };
     if (count <= WholeText) {
         const std::u16string whole = textRange(text, 0, count);
         bool breaks = false;
@@ -212,16 +223,14 @@ std::optional<std::u16string> paragraphAt(AtspiText* text, int count, const Prob
             breaks = breaks || isParagraphBreak(c);
         if (!breaks)
             return whole;
-        const int offset = atspi_text_get_offset_at_point(text, probe.p.x(), probe.p.y(), probe.type, &e);
-        dropError(e);
+        const int offset = offsetAtPoint();
         if (offset < 0)
             return whole;  // as a text of one paragraph: no place to pick one
         const ParagraphSpan span = paragraphAround(whole, unitOfCharacter(whole, offset));
         return whole.substr(span.start, span.end - span.start);
     }
     // A long text: only around the pointer, never the whole of it.
-    const int offset = atspi_text_get_offset_at_point(text, probe.p.x(), probe.p.y(), probe.type, &e);
-    dropError(e);
+    const int offset = offsetAtPoint();
     if (offset < 0 || offset > count)
         return std::nullopt;
     for (int reach = FirstWindow;; reach *= 4) {
@@ -237,7 +246,7 @@ std::optional<std::u16string> paragraphAt(AtspiText* text, int count, const Prob
 
 // What the object says: a field "label, content", a text object the paragraph at the point,
 // any other (or a text object without text) its name.
-QString readObject(AtspiAccessible* obj, const Probe& probe)
+QString readObject(AtspiAccessible* obj, const Probe& probe, bool& offsets)
 {
     GError* e = nullptr;
     const AtspiRole role = atspi_accessible_get_role(obj, &e);  // kept from the library's cache
@@ -258,7 +267,7 @@ QString readObject(AtspiAccessible* obj, const Probe& probe)
             return displayText(fieldReading(labelOf(obj), clean, password));
         }
         if (count > 0) {
-            const std::optional<std::u16string> paragraph = paragraphAt(text.p, count, probe);
+            const std::optional<std::u16string> paragraph = paragraphAt(text.p, count, probe, offsets);
             if (paragraph && !isBlankAccessibleText(*paragraph))
                 return displayText(*paragraph);
         }
@@ -377,7 +386,10 @@ std::optional<QString> AtspiTextAtPoint::textAt(const TopLevel& top, QPoint p)
         if (!contains(window.p, probe))
             return std::nullopt;  // its frame, or beside it
         const GRef<AtspiAccessible> deepest = deepestAt(std::move(window), probe);
-        const QString text = readObject(deepest.p, probe);
+        bool offsets = m_noOffsets.count(top.pid) == 0;
+        const QString text = readObject(deepest.p, probe, offsets);
+        if (!offsets)
+            m_noOffsets.insert(top.pid);
         return text.isEmpty() ? controlAbove(deepest.p) : text;
     }
     return std::nullopt;

@@ -24,6 +24,8 @@ public:
 private:
     // Programs whose trees were asked for once (see textAt).
     std::set<long> m_woken;
+    // Programs that do not answer for the character at a point.
+    std::set<long> m_noOffsets;
 };
 
 } // namespace voxmira

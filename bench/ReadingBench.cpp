@@ -1,7 +1,7 @@
 // The reading loop of the real main window against real GTK windows, in a virtual desktop:
 //   Tick/<scenario>      cost of one tick of TimerDetectText on the window's thread (500 ticks)
 //                        label: the pointer on a dialog's label
-//                        text_1MB: the pointer on a text field holding 1 MB, read whole each tick
+//                        text_1MB: the pointer on a text field holding 1 MB (the line under it is read)
 //   Stall/stopped_app    longest time the window's thread was held (gaps of a 5 ms probe timer
 //                        beyond its interval) while a stopped (SIGSTOP) dialog is under the
 //                        pointer and the pointer moves between its controls

@@ -25,13 +25,14 @@ void prepareAccessibilityClient();
 bool enableAccessibility();
 
 // The text under the pointer on an X11 desktop. The top-level window at the point names the
-// application (_NET_WM_PID); in that application's accessibility tree the deepest object at
-// the point gives its name, or its whole text for text objects. A window whose program shows
-// no tree (xterm, no accessibility bus) gives its X11 title. All of this runs on a worker
-// thread with bounded calls: the caller waits a short moment for the answer and otherwise gets
-// the latest one, so a hung program never stalls it. A request for the point read last gets that
-// reading at once (and a fresh one is made for the next request), so a resting pointer costs
-// the caller nothing. Needs prepareAccessibilityClient() before the application object.
+// application (_NET_WM_PID) and, among its accessible windows, the one to read (see
+// AtspiTextAtPoint); a window whose program shows no tree (xterm, no accessibility bus) gives its
+// X11 title. All of this runs on a worker thread with bounded calls: the caller waits a short
+// moment for the answer and otherwise gets the latest one, so a hung program never stalls it
+// (and one that keeps timing out is skipped for a while, see HungProgramGuard). A request for the
+// point read last gets that reading at once (and a fresh one is made for the next request), so a
+// resting pointer costs the caller nothing. Needs prepareAccessibilityClient() before the
+// application object.
 class PointerTextSourceAtspi : public PointerTextSource {
 public:
     // Where the pointer is, in physical pixels of the whole desktop. By default the toolkit asks

@@ -1,0 +1,67 @@
+// The reading loop's decision over the real accessibility and X11 backend, for bench/reading-sweep:
+// for each "x y" line it ticks every 50 ms as the main window does (the text at the point, cleaned,
+// spoken when it differs from the last text spoken) until something would be spoken or 1.5 s
+// have passed, and prints one JSON line: what would be spoken (null for nothing), the cleaned
+// text seen last, and the milliseconds from the line's arrival to the tick that would speak.
+#include "speech/core/SpeechText.h"
+#include "speech/linux/PointerTextSourceAtspi.h"
+
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+namespace {
+
+QString clean(const QString& s)
+{
+    const std::u16string out = voxmira::CleanSpeechText(
+        std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size())));
+    return QString::fromUtf16(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    voxmira::enableAccessibility();
+    voxmira::prepareAccessibilityClient();
+    QGuiApplication app(argc, argv);
+    voxmira::PointerTextSourceAtspi source;
+    std::printf("{\"ready\": true}\n");
+    std::fflush(stdout);
+    QString lastSpoken;
+    std::string line;
+    using Clock = std::chrono::steady_clock;
+    while (std::getline(std::cin, line)) {
+        int x = 0, y = 0;
+        if (std::sscanf(line.c_str(), "%d %d", &x, &y) != 2)
+            continue;
+        const auto start = Clock::now();
+        QJsonValue spoken;
+        QString current;
+        double ms = 0;
+        for (auto tick = start; tick - start < std::chrono::milliseconds(1500); tick += std::chrono::milliseconds(50)) {
+            std::this_thread::sleep_until(tick);
+            const std::optional<QString> text = source.textAt(QPoint(x, y));
+            if (!text)
+                continue;
+            current = clean(*text);
+            if (!current.isEmpty() && current != lastSpoken) {
+                lastSpoken = current;
+                spoken = current;
+                ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                break;
+            }
+        }
+        QJsonObject out{{"spoken", spoken}, {"current", current}, {"ms", ms}};
+        std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
+        std::fflush(stdout);
+    }
+    return 0;
+}

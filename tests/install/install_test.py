@@ -12,11 +12,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import traceback
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
-from desktop_support import TITLE, ini_values, run, stop_process, visible_window_of, wait_until  # noqa: E402
+from desktop_support import TITLE, ini_values, run_cases, run, stop_process, visible_window_of, wait_until  # noqa: E402
 
 NOBODY = 65534
 
@@ -174,21 +173,10 @@ CASES = [case_layout_and_metadata, case_writable_install_keeps_settings_beside_t
 def main():
     cmake, build, app_id = sys.argv[1:4]
     inst = Installed(cmake, build, app_id)
-    passed = failed = 0
     try:
-        for case in CASES:
-            try:
-                case(inst)
-                passed += 1
-                print(f"PASS {case.__name__}")
-            except Exception:
-                failed += 1
-                print(f"FAIL {case.__name__}")
-                traceback.print_exc()
+        return run_cases(CASES, inst)
     finally:
         inst.remove()
-    print(f"{passed} passed, {failed} failed")
-    return 1 if failed else 0
 
 
 if __name__ == "__main__":

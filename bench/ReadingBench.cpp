@@ -293,6 +293,7 @@ void StallStoppedApp(benchmark::State& state)
 
 // The parts of each rest-to-sound measurement, reported after the run.
 std::vector<double> g_seen, g_toSpeak, g_toSound;
+std::vector<QString> g_words;  // the text of each measured move
 int g_staleTicks = 0;
 int g_moves = 0;
 int g_silentMoves = 0;
@@ -366,6 +367,7 @@ void RestToSound(benchmark::State& state)
             g_seen.push_back(*seen);
             g_toSpeak.push_back(ms(g_voice->spoken[speaks] - t0) - *seen);
             g_toSound.push_back(ms(heard - g_voice->spoken[speaks]));
+            g_words.push_back(expected);
         }
     }
 }
@@ -414,6 +416,10 @@ void reportRestToSound()
                 double(g_staleTicks) / std::max(1, g_moves));
     for (double v : g_seen)
         std::printf(" %.0f", v);
+    // The spoken words differ in how long their sound takes to grow loud: told per word.
+    std::printf("\n  Speak to the first sample, move by move:");
+    for (std::size_t i = 0; i < g_toSound.size(); ++i)
+        std::printf(" %s=%.0f", qPrintable(g_words[i]), g_toSound[i]);
     std::printf("\n");
 }
 

@@ -7,6 +7,7 @@
 #include <espeak-ng/speak_lib.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -116,6 +117,8 @@ private:
     // The length of sound the engine hands over at a time: the first chunk reaches the stream
     // this soon, and a cancelled synthesis stops within one.
     static constexpr int ChunkMs = 10;
+    // Samples this close to zero count as silence at an utterance's start (of 32767).
+    static constexpr int SilentSample = 16;
 
     enum class Kind { Speak, Cancel };
     struct Request {
@@ -154,6 +157,18 @@ private:
             }
         if (!samples || count <= 0)
             return 0;
+        if (e.m_leadingSilence) {
+            // The silence a voice starts with (the closure of a first "t" is 50 ms of it) is not
+            // played: the utterance sounds that much sooner.
+            int quiet = 0;
+            while (quiet < count && std::abs(samples[quiet]) <= SilentSample)
+                ++quiet;
+            if (quiet == count)
+                return e.m_playback->generation() == e.m_synthesizing ? 0 : 1;
+            e.m_leadingSilence = false;
+            samples += quiet;
+            count -= quiet;
+        }
         return e.m_playback->write(e.m_synthesizing, samples, static_cast<std::size_t>(count)) ? 0 : 1;
     }
 
@@ -190,6 +205,7 @@ private:
                     continue;
                 }
                 m_synthesizing = r.generation;
+                m_leadingSilence = true;
             }
             // Cancelling puts the engine's parameters back to earlier values: state the normal
             // ones, to which the markup's rate, volume and pitch are relative.
@@ -226,6 +242,7 @@ private:
     std::unique_ptr<PulsePlayback> m_playback;  // null: the engine plays itself
     int m_rate = DefaultRate;                   // the worker's, after start-up
     std::uint64_t m_synthesizing = 0;           // the worker's: generation of the synthesis
+    bool m_leadingSilence = false;              // the worker's: no sound of it written yet
     std::thread m_worker;
 };
 

@@ -1,8 +1,8 @@
-// The reading loop's decision over the real accessibility and X11 backend, for bench/reading-sweep:
-// for each "x y" line it ticks every 50 ms as the main window does (the text at the point, cleaned,
-// spoken when it differs from the last text spoken) until something would be spoken or 1.5 s
-// have passed, and prints one JSON line: what would be spoken (null for nothing), the cleaned
+// The reading loop's decision (ReadingPipeline) over the real accessibility and X11 backend, for
+// bench/reading-sweep: for each "x y" line it ticks every 50 ms as the main window does until
+// something would be spoken or 1.5 s have passed, and prints one JSON line: what would be spoken (null for nothing), the cleaned
 // text seen last, and the milliseconds from the line's arrival to the tick that would speak.
+#include "speech/core/ReadingPipeline.h"
 #include "speech/core/SpeechText.h"
 #include "speech/linux/PointerTextSourceAtspi.h"
 
@@ -18,11 +18,14 @@
 
 namespace {
 
-QString clean(const QString& s)
+std::u16string toU16(const QString& s)
 {
-    const std::u16string out = voxmira::CleanSpeechText(
-        std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size())));
-    return QString::fromUtf16(out.data(), static_cast<qsizetype>(out.size()));
+    return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size()));
+}
+
+QString fromU16(const std::u16string& s)
+{
+    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 } // namespace
@@ -35,7 +38,7 @@ int main(int argc, char** argv)
     voxmira::PointerTextSourceAtspi source;
     std::printf("{\"ready\": true}\n");
     std::fflush(stdout);
-    QString lastSpoken;
+    voxmira::ReadingPipeline pipeline;
     std::string line;
     using Clock = std::chrono::steady_clock;
     while (std::getline(std::cin, line)) {
@@ -49,12 +52,15 @@ int main(int argc, char** argv)
         for (auto tick = start; tick - start < std::chrono::milliseconds(1500); tick += std::chrono::milliseconds(50)) {
             std::this_thread::sleep_until(tick);
             const std::optional<QString> text = source.textAt(QPoint(x, y));
-            if (!text)
-                continue;
-            current = clean(*text);
-            if (!current.isEmpty() && current != lastSpoken) {
-                lastSpoken = current;
-                spoken = current;
+            const std::u16string captured = text ? toU16(*text) : std::u16string();
+            voxmira::ReadingTickInput in;
+            if (text)
+                in.text = captured;
+            const bool speaks = pipeline.tick(in).has_value();
+            if (text)
+                current = fromU16(voxmira::CleanSpeechText(captured));
+            if (speaks) {
+                spoken = fromU16(pipeline.LastSpokenText());
                 ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                 break;
             }

@@ -16,17 +16,24 @@ import tempfile
 import time
 import traceback
 
-from desktop_support import (accessible_app, client_geometry, find_accessible, import_atspi, run, session_folder,
-                             stop_process, wait_until)
+from desktop_support import (accessible_app, client_geometry, find_accessible, import_atspi, run, run_cases,
+                             session_folder, stop_process, wait_until)
 from reading_test import Probe, centre, control
 
 Atspi = import_atspi()
 
 
 class Checks:
-    def __init__(self, probe):
-        self.probe = probe
+    """The readings of one case: every control is tried, and the case fails at the end with all
+    the wrong ones."""
+
+    def __init__(self, setup):
+        self.probe = setup.probe
         self.failures = []
+
+    def verdict(self):
+        if self.failures:
+            raise AssertionError("\n".join(self.failures))
 
     def reads(self, what, x, y, expected, timeout=6.0):
         """The probe reads `expected` at (x, y) within the time: a program may still be building
@@ -53,7 +60,8 @@ def window_extents(obj):
     return r.x, r.y, r.width, r.height
 
 
-def case_gtk4_demo(checks):
+def case_gtk4_demo(setup):
+    checks = Checks(setup)
     demo = subprocess.Popen(["gtk4-demo"], stderr=subprocess.DEVNULL)
     try:
         wid = visible_window(demo.pid)
@@ -85,12 +93,14 @@ def case_gtk4_demo(checks):
             checks.reads(f"gtk4-demo {name!r}", x, y, name)
     finally:
         stop_process(demo)
+    checks.verdict()
 
 
-def case_dialogs(checks, qt_fixture, gtk_fixture):
+def case_dialogs(setup):
+    checks = Checks(setup)
     env = dict(os.environ, QT_QPA_PLATFORM="xcb")
     env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
-    for kind, command in (("Qt", [qt_fixture, "dialog"]), ("GTK", [sys.executable, gtk_fixture, "dialog"])):
+    for kind, command in (("Qt", [setup.qt_fixture, "dialog"]), ("GTK", [sys.executable, setup.gtk_fixture, "dialog"])):
         program = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL)
         try:
             question = centre(control(program.pid, Atspi.Role.LABEL, "Dialog question"))
@@ -110,6 +120,7 @@ def case_dialogs(checks, qt_fixture, gtk_fixture):
                          "Main window button")
         finally:
             stop_process(program)
+    checks.verdict()
 
 
 def visible_window_named(pid, title):
@@ -124,7 +135,8 @@ def text_point(obj, offset):
     return r.x + max(r.width, 1) // 2, r.y + max(r.height, 1) // 2
 
 
-def case_terminal(checks):
+def case_terminal(setup):
+    checks = Checks(setup)
     lines = ["alpha line of the terminal", "beta line of the terminal", "gamma line of the terminal"]
     script = "printf '%s\\n' " + " ".join(f"'{line}'" for line in lines) + "; sleep 120"
     term = subprocess.Popen(["xfce4-terminal", "--disable-server", "--geometry", "70x12+300+200", "--hide-menubar",
@@ -138,10 +150,12 @@ def case_terminal(checks):
             checks.reads(f"terminal line {line!r}", *text_point(terminal, text.index(line) + 3), line)
     finally:
         stop_process(term)
+    checks.verdict()
 
 
-def case_text_view(checks, gtk_fixture):
-    program = subprocess.Popen([sys.executable, gtk_fixture, "text"], stdout=subprocess.PIPE, text=True)
+def case_text_view(setup):
+    checks = Checks(setup)
+    program = subprocess.Popen([sys.executable, setup.gtk_fixture, "text"], stdout=subprocess.PIPE, text=True)
     try:
         assert program.stdout.readline().strip() == "ready"
         view = wait_until("the text view", lambda: find_accessible(
@@ -154,15 +168,17 @@ def case_text_view(checks, gtk_fixture):
         checks.reads("text view, third paragraph", *third, paragraphs[2])
     finally:
         stop_process(program)
+    checks.verdict()
 
 
-def case_chromium(checks, page):
+def case_chromium(setup):
+    checks = Checks(setup)
     profile = tempfile.mkdtemp(prefix="chromium-", dir=session_folder("reading-"))
     # Only what a headless session as root needs: no accessibility flag.
     browser = subprocess.Popen(["chromium", "--no-sandbox", f"--user-data-dir={profile}", "--no-first-run",
                                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
                                 "--disable-gpu", "--window-position=40,40", "--window-size=1000,800",
-                                "file://" + os.path.abspath(page)], stdout=subprocess.DEVNULL,
+                                "file://" + os.path.abspath(setup.page)], stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     try:
         wid = visible_window_named(browser.pid, "Reading page - Chromium")
@@ -192,33 +208,27 @@ def case_chromium(checks, page):
     finally:
         stop_process(browser)
         shutil.rmtree(profile, ignore_errors=True)
+    checks.verdict()
+
+
+class Setup:
+    def __init__(self, probe, qt_fixture, gtk_fixture, page):
+        self.probe = probe
+        self.qt_fixture = qt_fixture
+        self.gtk_fixture = gtk_fixture
+        self.page = page
 
 
 def main():
     probe_exe, qt_fixture, gtk_fixture, page, mode = sys.argv[1:6]
     probe = Probe(probe_exe)
-    checks = Checks(probe)
+    cases = [case_gtk4_demo, case_dialogs]
+    if mode == "plain":
+        cases += [case_terminal, case_text_view, case_chromium]
     try:
-        cases = [("gtk4-demo", lambda: case_gtk4_demo(checks)),
-                 ("dialogs", lambda: case_dialogs(checks, qt_fixture, gtk_fixture))]
-        if mode == "plain":
-            cases += [("terminal", lambda: case_terminal(checks)),
-                      ("text view", lambda: case_text_view(checks, gtk_fixture)),
-                      ("chromium", lambda: case_chromium(checks, page))]
-        for name, case in cases:
-            start = time.monotonic()
-            try:
-                case()
-            except Exception as e:
-                traceback.print_exc()
-                checks.failures.append(f"{name}: {e}")
-            print(f"{name}: {time.monotonic() - start:.1f} s")
+        return run_cases(cases, Setup(probe, qt_fixture, gtk_fixture, page), label=mode)
     finally:
         probe.close()
-    for f in checks.failures:
-        print("FAIL:", f)
-    print("reading programs test:", "FAILED" if checks.failures else "passed")
-    return 1 if checks.failures else 0
 
 
 if __name__ == "__main__":

@@ -101,8 +101,8 @@ void PulsePlayback::open(int sampleRate)
                                      pa_strerror(pa_context_errno(m_context)));
         pa_threaded_mainloop_wait(m_loop);
     }
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(sampleRate), 1};
-    m_stream = pa_stream_new(m_context, "Speech", &spec, nullptr);
+    const pa_sample_spec sampleFormat{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(sampleRate), 1};
+    m_stream = pa_stream_new(m_context, "Speech", &sampleFormat, nullptr);
     if (!m_stream)
         throw std::runtime_error("The sound server refused a speech stream");
     pa_stream_set_state_callback(m_stream, &PulsePlayback::onStreamState, this);

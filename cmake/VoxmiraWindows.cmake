@@ -1,0 +1,26 @@
+# The Windows set, cross-built with cmake/mingw-w64-x86_64.cmake and tested under Wine: every
+# subsystem's pure library, the Windows backends (src/<subsystem>/windows, libraries
+# <subsystem>_windows) and their tests. The windows themselves need Qt for Windows, which this
+# build does not have.
+find_package(Threads REQUIRED)
+
+# Subsystems whose pure library does not build for Windows yet.
+set(VOXMIRA_WINDOWS_PENDING common speech language web app)
+
+if(NOT "common" IN_LIST VOXMIRA_WINDOWS_PENDING)
+  add_subdirectory(src/common)
+endif()
+foreach(sub IN LISTS VOXMIRA_SUBSYSTEMS)
+  if(NOT sub IN_LIST VOXMIRA_WINDOWS_PENDING AND EXISTS ${CMAKE_SOURCE_DIR}/src/${sub}/core/CMakeLists.txt)
+    add_subdirectory(src/${sub}/core)
+  endif()
+endforeach()
+foreach(sub IN LISTS VOXMIRA_SUBSYSTEMS)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/src/${sub}/windows/CMakeLists.txt)
+    add_subdirectory(src/${sub}/windows)
+  endif()
+endforeach()
+
+if(VOXMIRA_TESTS)
+  add_subdirectory(tests/windows)
+endif()

@@ -38,5 +38,26 @@ TEST(TextServices, NamesEqualIgnoringCase)
         EXPECT_EQ(text::equalIgnoringCase(utf8ToUtf16(r.a), utf8ToUtf16(r.b)), r.equal.here()) << r.a << " " << r.b;
 }
 
+TEST(TextServices, RegionalLanguageIds)
+{
+    using Id = std::optional<std::uint16_t>;
+    struct Row { const char* locale; Expected<Id> id; };
+    const Row rows[] = {
+        {"de", {1031, 1031}},                  // the likely region
+        {"de_AT", {3079, 3079}},
+        {"de_BE", {std::nullopt, std::nullopt}},  // a locale without an identifier of its own
+        {"zh_Hans_CN", {2052, 2052}},
+        {"zh_TW", {1028, 1028}},
+        {"sr_Latn_RS", {9242, 9242}},
+        {"sr_RS", {10266, 9242}},              // the likely script: Cyrillic for ICU, Latin for Windows
+        {"ca_ES_VALENCIA", {2051, 2051}},
+        {"en_XY", {std::nullopt, std::nullopt}},  // no such region; never another region's id
+        {"xx", {std::nullopt, std::nullopt}},
+        {"", {std::nullopt, std::nullopt}},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(text::regionalLanguageId(r.locale), r.id.here()) << r.locale;
+}
+
 } // namespace
 } // namespace voxmira

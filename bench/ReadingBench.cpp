@@ -82,11 +82,11 @@ public:
     voxmira::PointerTextSourceAtspi real;
     std::vector<std::pair<Clock::time_point, std::optional<QString>>> answers;
 
-    std::optional<QPoint> pointerPosition() override { return real.pointerPosition(); }
-    std::optional<QString> textAt(QPoint p) override
+    std::optional<voxmira::ScreenPoint> pointerPosition() override { return real.pointerPosition(); }
+    std::optional<std::u16string> textAt(voxmira::ScreenPoint p) override
     {
-        std::optional<QString> a = real.textAt(p);
-        answers.emplace_back(Clock::now(), a);
+        std::optional<std::u16string> a = real.textAt(p);
+        answers.emplace_back(Clock::now(), a ? std::optional(QString::fromStdU16String(*a)) : std::nullopt);
         return a;
     }
 };

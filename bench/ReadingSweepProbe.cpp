@@ -18,11 +18,6 @@
 
 namespace {
 
-std::u16string toU16(const QString& s)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size()));
-}
-
 QString fromU16(const std::u16string& s)
 {
     return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
@@ -51,8 +46,8 @@ int main(int argc, char** argv)
         double ms = 0;
         for (auto tick = start; tick - start < std::chrono::milliseconds(1500); tick += std::chrono::milliseconds(50)) {
             std::this_thread::sleep_until(tick);
-            const std::optional<QString> text = source.textAt(QPoint(x, y));
-            const std::u16string captured = text ? toU16(*text) : std::u16string();
+            const std::optional<std::u16string> text = source.textAt({x, y});
+            const std::u16string captured = text.value_or(std::u16string());
             voxmira::ReadingTickInput in;
             if (text)
                 in.text = captured;

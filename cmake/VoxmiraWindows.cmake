@@ -15,6 +15,11 @@ foreach(sub IN LISTS VOXMIRA_SUBSYSTEMS)
     add_subdirectory(src/${sub}/core)
   endif()
 endforeach()
+# What every Windows backend shares: the Unicode API at Windows 10's level, and the UTF-8/UTF-16
+# helpers of src/windows.
+add_library(windows_platform INTERFACE)
+target_include_directories(windows_platform INTERFACE ${CMAKE_SOURCE_DIR}/src)
+target_compile_definitions(windows_platform INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 foreach(sub IN LISTS VOXMIRA_SUBSYSTEMS)
   if(EXISTS ${CMAKE_SOURCE_DIR}/src/${sub}/windows/CMakeLists.txt)
     add_subdirectory(src/${sub}/windows)

@@ -285,7 +285,7 @@ void TAppForm::FormCreate()
                                                            m_env.userConfigDir.toStdString(),
                                                            version.CompanyName, version.ProductName));
 
-    AutoRunatStartup1->setChecked(!m_env.autoRun->command().isEmpty());
+    AutoRunatStartup1->setChecked(!m_env.autoRun->command().empty());
 
     m_settings = std::make_unique<SettingsFile>((v.DataFolder + QStringLiteral("settings.ini")).toStdString());
     restorePlacement();

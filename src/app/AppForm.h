@@ -112,7 +112,7 @@ private:
     // --- speech ---
     void wireReading();
     void TimerDetectTextTimer();
-    std::optional<QString> ReadWindowText(QPoint screenPoint);  // nothing: no window there
+    std::optional<std::u16string> ReadWindowText(QPoint screenPoint);  // nothing: no window there
     void Konus(const ReadingUtterance& utterance);  // speaks one utterance of the reading loop
     void TrackBar1Change();
     void exttoSpeech1Click(bool checked);  // Options > Text to Speech

@@ -67,7 +67,8 @@ void TAppForm::AutoRunatStartup1Click()
     }
     AutoRunatStartup1->setChecked(true);
     try {
-        m_env.autoRun->create(appValues().AppTitle, m_env.executablePath);
+        m_env.autoRun->create(appValues().AppTitle.toStdString(),
+                              std::filesystem::path(m_env.executablePath.toStdU16String()));
     } catch (...) {
         // No entry was made, so the mark must not claim one.
         AutoRunatStartup1->setChecked(false);

@@ -33,11 +33,6 @@ namespace {
 // point.
 constexpr int PointerRestMs = 10;
 
-std::u16string_view toU16View(const QString& s)
-{
-    return std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size()));
-}
-
 std::u16string toU16(const QString& s)
 {
     return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size()));
@@ -103,25 +98,25 @@ void TAppForm::wireReading()
     connect(exttoSpeech1, &QAction::triggered, this, &TAppForm::exttoSpeech1Click);
 }
 
-std::optional<QString> TAppForm::ReadWindowText(QPoint screenPoint)
+std::optional<std::u16string> TAppForm::ReadWindowText(QPoint screenPoint)
 {
     if (overOwnWindow(screenPoint)) {
         if (QWidget* own = QApplication::widgetAt(screenPoint))
-            return ownCaption(own, screenPoint);
+            return toU16(ownCaption(own, screenPoint));
     }
-    return m_env.pointerText->textAt(screenPoint);
+    return m_env.pointerText->textAt({screenPoint.x(), screenPoint.y()});
 }
 
 // The reading loop's tick: the text under the pointer goes through the reading rule with the
 // controls' values, and what the rule returns is spoken.
 void TAppForm::TimerDetectTextTimer()
 {
-    const std::optional<QPoint> pos = m_env.pointerText->pointerPosition();
+    const std::optional<ScreenPoint> pos = m_env.pointerText->pointerPosition();
     if (!pos)
         return;
-    const std::optional<QString> text = ReadWindowText(*pos);
+    const std::optional<std::u16string> text = ReadWindowText(QPoint(pos->x, pos->y));
     const std::optional<ReadingUtterance> say = m_reading.tick(
-        {text ? std::optional(toU16View(*text)) : std::nullopt, exttoSpeech1->isChecked(), TrackBar1->value(),
+        {text ? std::optional<std::u16string_view>(*text) : std::nullopt, exttoSpeech1->isChecked(), TrackBar1->value(),
          cbVoices->currentIndex()});
     if (say)
         Konus(*say);

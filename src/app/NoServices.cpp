@@ -11,7 +11,7 @@
 
 namespace voxmira {
 
-void AutoRunEntryNone::create(const QString&, const QString&)
+void AutoRunEntryNone::create(const std::string&, const std::filesystem::path&)
 {
     throw std::runtime_error("Starting programs at login is not available on this desktop");
 }

@@ -91,9 +91,9 @@ int main(int argc, char** argv)
     // The reading loop's ticks share the magnifier's reading of the pointer.
     voxmira::PointerTextSourceAtspi::PhysicalPointer pointer;
     if (sharedPointer) {
-        pointer = [&sharedPointer]() -> std::optional<QPoint> {
+        pointer = [&sharedPointer]() -> std::optional<voxmira::ScreenPoint> {
             if (const std::optional<voxmira::ZoomPoint> p = sharedPointer->pointerPosition())
-                return QPoint(p->x, p->y);
+                return voxmira::ScreenPoint{p->x, p->y};
             return std::nullopt;
         };
     }

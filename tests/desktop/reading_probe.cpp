@@ -27,17 +27,17 @@ int main(int argc, char** argv)
         int x = 0, y = 0;
         if (std::sscanf(line.c_str(), "%d %d", &x, &y) != 2)
             continue;
-        std::optional<QString> text;
+        std::optional<std::u16string> text;
         double longest = 0;
         // Asked as the tick asks: every 50 ms; the last answer is the settled one.
         for (int i = 0; i < 16; ++i) {
             const auto start = std::chrono::steady_clock::now();
-            text = source.textAt(QPoint(x, y));
+            text = source.textAt({x, y});
             longest = std::max(longest, std::chrono::duration<double, std::milli>(
                                             std::chrono::steady_clock::now() - start).count());
             QThread::msleep(50);
         }
-        QJsonObject out{{"found", text.has_value()}, {"text", text.value_or(QString())}, {"max_ms", longest}};
+        QJsonObject out{{"found", text.has_value()}, {"text", QString::fromStdU16String(text.value_or(std::u16string()))}, {"max_ms", longest}};
         std::printf("%s\n", QJsonDocument(out).toJson(QJsonDocument::Compact).constData());
         std::fflush(stdout);
     }

@@ -1,20 +1,22 @@
 #pragma once
 #include "app/AutoRunEntry.h"
 
+#include <stdexcept>
+
 namespace voxmira {
 
 class FakeAutoRunEntry : public AutoRunEntry {
 public:
-    QString entryCommand;
-    QString entryName;
+    std::string entryCommand;
+    std::string entryName;
     bool failCreate = false;
-    QString command() const override { return entryCommand; }
-    void create(const QString& name, const QString& executablePath) override
+    std::string command() const override { return entryCommand; }
+    void create(const std::string& name, const std::filesystem::path& executablePath) override
     {
         if (failCreate)
-            throw std::runtime_error("Failed to set data for '" + name.toStdString() + "'");
+            throw std::runtime_error("Failed to set data for '" + name + "'");
         entryName = name;
-        entryCommand = u'"' + executablePath + QStringLiteral("\" /auto");
+        entryCommand = '"' + executablePath.string() + "\" /auto";
     }
     void remove() override { entryCommand.clear(); }
 };

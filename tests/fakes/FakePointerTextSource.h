@@ -9,17 +9,17 @@ namespace voxmira {
 
 class FakePointerTextSource : public PointerTextSource {
 public:
-    std::optional<QPoint> position = QPoint(5000, 5000);  // off every window of the program
-    std::optional<QString> text;
+    std::optional<ScreenPoint> position = ScreenPoint{5000, 5000};  // off every window of the program
+    std::optional<std::u16string> text;
     std::atomic<int> reads{0};      // pointer readings, one per tick
     std::atomic<int> hitTests{0};   // texts looked up at a point
 
-    std::optional<QPoint> pointerPosition() override
+    std::optional<ScreenPoint> pointerPosition() override
     {
         ++reads;
         return position;
     }
-    std::optional<QString> textAt(QPoint) override
+    std::optional<std::u16string> textAt(ScreenPoint) override
     {
         ++hitTests;
         return text;

@@ -133,11 +133,11 @@ private slots:
         QVERIFY(!item->isChecked());
         item->trigger();
         QVERIFY(item->isChecked());
-        QCOMPARE(m_autoRun.entryName, QStringLiteral("MIRTANE - Voxmira"));
-        QCOMPARE(m_autoRun.entryCommand, u'"' + exePath() + QStringLiteral("\" /auto"));
+        QCOMPARE(m_autoRun.entryName, std::string("MIRTANE - Voxmira"));
+        QCOMPARE(m_autoRun.entryCommand, '"' + exePath().toStdString() + "\" /auto");
         item->trigger();
         QVERIFY(!item->isChecked());
-        QVERIFY(m_autoRun.entryCommand.isEmpty());
+        QVERIFY(m_autoRun.entryCommand.empty());
         QVERIFY(!QFile::exists(settingsPath()));  // the entry is no setting
     }
 

@@ -152,7 +152,7 @@ private slots:
     void startReadsSwitchesExactly()
     {
         writeSettings("Speech Speed=-4\r\nCrosshair=OFF\r\nTTS=OFF\r\nZoom=off\r\n");
-        m_autoRun.entryCommand = QStringLiteral("\"/opt/voxmira\" /auto");
+        m_autoRun.entryCommand = "\"/opt/voxmira\" /auto";
         auto form = makeForm();
         QCOMPARE(form->findChild<QSlider*>(QStringLiteral("TrackBar1"))->value(), -4);
         QVERIFY(!form->findChild<QCheckBox*>(QStringLiteral("chkCrosshair"))->isChecked());

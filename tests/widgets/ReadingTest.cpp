@@ -111,7 +111,7 @@ private slots:
         QFETCH(QStringList, expected);
         auto form = makeForm();
         for (const std::optional<QString>& s : steps) {
-            m_pointer->text = s;
+            m_pointer->text = s ? std::optional(s->toStdU16String()) : std::nullopt;
             tick();
         }
         QCOMPARE(spoken(), expected);
@@ -132,7 +132,7 @@ private slots:
         auto form = makeForm(&motion);
         form->findChild<QTimer*>(QStringLiteral("TimerDetectText"))->stop();
         const int before = m_pointer->hitTests;
-        m_pointer->text = QStringLiteral("A");
+        m_pointer->text = u"A";
         for (int i = 0; i < 5; ++i)
             motion.move();
         QTRY_COMPARE_WITH_TIMEOUT(spoken(), QStringList{"A"}, 5000);
@@ -143,7 +143,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_pointer->hitTests - before, 2, 5000);
         QCOMPARE(spoken(), QStringList{"A"});
 
-        m_pointer->text = QStringLiteral("B");
+        m_pointer->text = u"B";
         motion.move();
         QTRY_COMPARE_WITH_TIMEOUT(spoken(), (QStringList{"A", "B"}), 5000);
         QVERIFY(m_errors.isEmpty());
@@ -156,7 +156,7 @@ private slots:
         FakePointerMotion motion;
         auto form = makeForm(&motion);
         form->findChild<QTimer*>(QStringLiteral("TimerDetectText"))->stop();
-        m_pointer->text = QStringLiteral("A");
+        m_pointer->text = u"A";
         const int before = m_pointer->hitTests;
         QTest::qWait(300);
         QCOMPARE(m_pointer->hitTests, before);
@@ -172,7 +172,7 @@ private slots:
     {
         auto form = makeForm();
         m_pointer->position.reset();
-        m_pointer->text = QStringLiteral("A");
+        m_pointer->text = u"A";
         tick();
         QVERIFY(spoken().isEmpty());
     }
@@ -181,7 +181,7 @@ private slots:
     {
         auto form = makeForm();
         form->findChild<QComboBox*>(QStringLiteral("cbVoices"))->setCurrentIndex(1);
-        m_pointer->text = QStringLiteral("A");
+        m_pointer->text = u"A";
         tick();
         QCOMPARE(m_speech->voice(), std::string("v1"));
     }
@@ -200,14 +200,14 @@ private slots:
         QFETCH(int, position);
         QFETCH(QString, rate);
         auto form = makeForm();
-        m_pointer->text = QStringLiteral("A");
+        m_pointer->text = u"A";
         tick();
         auto* slider = form->findChild<QSlider*>(QStringLiteral("TrackBar1"));
         slider->setValue(position);
         tick();
         QCOMPARE(spoken(), QStringList{"A"});  // moving the slider speaks nothing again
         QVERIFY(settingsContent().contains("Speech Speed=" + QByteArray::number(position) + "\r\n") || position == 0);
-        m_pointer->text = QStringLiteral("OK");
+        m_pointer->text = u"OK";
         tick();
         QCOMPARE(spokenMarkup().last(),
                  "<VOLUME LEVEL=\"50\"><RATE SPEED=\"" + rate + "\"><PITCH MIDDLE=\"0\">OK</PITCH></RATE></VOLUME>");
@@ -226,7 +226,7 @@ private slots:
         auto form = makeForm();
         auto* tts = form->findChild<QAction*>(QStringLiteral("exttoSpeech1"));
         QVERIFY(tts->isChecked());
-        m_pointer->text = QStringLiteral("Long text being spoken");
+        m_pointer->text = u"Long text being spoken";
         tick();
         QVERIFY(m_speech->held());
 
@@ -238,7 +238,7 @@ private slots:
             QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
         QVERIFY(settingsContent().contains("TTS=OFF\r\n"));
 
-        m_pointer->text = QStringLiteral("A");  // followed while off, not spoken
+        m_pointer->text = u"A";  // followed while off, not spoken
         tick();
         tts->trigger();  // on: nothing spoken for the text already under the pointer
         QVERIFY(tts->isChecked());
@@ -247,7 +247,7 @@ private slots:
         QVERIFY(settingsContent().contains("TTS=ON\r\n"));
         tick();
         QCOMPARE(spoken(), QStringList{"Long text being spoken"});
-        m_pointer->text = QStringLiteral("B");
+        m_pointer->text = u"B";
         tick();
         QCOMPARE(spoken(), (QStringList{"Long text being spoken", "B"}));
     }
@@ -256,7 +256,7 @@ private slots:
     {
         auto form = makeForm();
         auto* tts = form->findChild<QAction*>(QStringLiteral("exttoSpeech1"));
-        m_pointer->text = QStringLiteral("Long text being spoken");
+        m_pointer->text = u"Long text being spoken";
         tick();
         QVERIFY(m_speech->held());
         QVERIFY(QDir().mkpath(settingsPath()));  // a folder where the file should be
@@ -268,7 +268,7 @@ private slots:
         QVERIFY(m_speech->held());
         for (QWidget* w : speechControls(*form))
             QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
-        m_pointer->text = QStringLiteral("B");
+        m_pointer->text = u"B";
         tick();
         QCOMPARE(spoken(), (QStringList{"Long text being spoken", "B"}));
     }
@@ -298,7 +298,7 @@ private slots:
         for (QWidget* w : speechControls(*form))
             QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
         QVERIFY(settingsContent().contains("TTS=OFF\r\n"));
-        m_pointer->text = QStringLiteral("A");
+        m_pointer->text = u"A";
         tick();
         QVERIFY(spoken().isEmpty());
     }
@@ -307,11 +307,11 @@ private slots:
     {
         m_speech->setVoices({});  // an empty voice list: no position to take
         auto form = makeForm();
-        m_pointer->text = QStringLiteral("A");
+        m_pointer->text = u"A";
         tick();
         tick();
         QCOMPARE(m_errors.size(), 1);
-        m_pointer->text = QStringLiteral("B");
+        m_pointer->text = u"B";
         tick();
         QCOMPARE(m_errors.size(), 2);
         QVERIFY(form->findChild<QTimer*>(QStringLiteral("TimerDetectText"))->isActive());
@@ -323,8 +323,9 @@ private slots:
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         auto* label = form->findChild<QLabel*>(QStringLiteral("Label2"));
-        m_pointer->text = QStringLiteral("not asked");
-        m_pointer->position = label->mapToGlobal(label->rect().center());
+        m_pointer->text = u"not asked";
+        const QPoint onLabel = label->mapToGlobal(label->rect().center());
+        m_pointer->position = ScreenPoint{onLabel.x(), onLabel.y()};
         tick();
         QCOMPARE(spoken(), QStringList{"Speech Speed:"});
     }

@@ -24,7 +24,7 @@ QString AutoRunEntryXdg::filePath() const
     return m_dir + QStringLiteral("/mirtane-voxmira.desktop");
 }
 
-QString AutoRunEntryXdg::command() const
+std::string AutoRunEntryXdg::command() const
 {
     // Only a regular file is read: opening a pipe in its place would block the start.
     QFile f(filePath());
@@ -52,7 +52,7 @@ QString AutoRunEntryXdg::command() const
         else if (key == QStringLiteral("Hidden") && !hidden)
             hidden = value == QStringLiteral("true");
     }
-    return hidden.value_or(false) ? QString() : exec.value_or(QString());
+    return hidden.value_or(false) ? std::string() : exec.value_or(QString()).toStdString();
 }
 
 QString AutoRunEntryXdg::execLine(const QString& executablePath)
@@ -70,8 +70,10 @@ QString AutoRunEntryXdg::execLine(const QString& executablePath)
     return u'"' + quoted + QStringLiteral("\" /auto");
 }
 
-void AutoRunEntryXdg::create(const QString& name, const QString& executablePath)
+void AutoRunEntryXdg::create(const std::string& utf8Name, const std::filesystem::path& path)
 {
+    const QString name = QString::fromStdString(utf8Name);
+    const QString executablePath = QString::fromStdU16String(path.u16string());
     if (!QDir().mkpath(m_dir))
         throw std::runtime_error(QStringLiteral("Failed to create key %1").arg(m_dir).toStdString());
     QSaveFile f(filePath());

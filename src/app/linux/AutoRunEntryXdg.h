@@ -3,6 +3,8 @@
 // The XDG autostart entry "mirtane-voxmira.desktop" in the user's autostart folder.
 #include "app/AutoRunEntry.h"
 
+#include <QString>
+
 namespace voxmira {
 
 class AutoRunEntryXdg : public AutoRunEntry {
@@ -12,8 +14,8 @@ public:
     static QString defaultAutostartDir();
 
     QString filePath() const;
-    QString command() const override;
-    void create(const QString& name, const QString& executablePath) override;
+    std::string command() const override;
+    void create(const std::string& name, const std::filesystem::path& executablePath) override;
     void remove() override;
 
     // The Exec value for a path: the path in double quotes with the Desktop Entry escapes, then " /auto".

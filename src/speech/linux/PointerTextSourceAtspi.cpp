@@ -93,26 +93,32 @@ PointerTextSourceAtspi::~PointerTextSourceAtspi()
     m_worker.join();  // each lookup is bounded by the call time-outs
 }
 
-std::optional<QPoint> PointerTextSourceAtspi::pointerPosition()
+std::optional<ScreenPoint> PointerTextSourceAtspi::pointerPosition()
 {
-    if (!m_pointer)
-        return QCursor::pos();
-    const std::optional<QPoint> physical = m_pointer();
-    if (!physical)
+    if (!m_pointer) {
+        const QPoint p = QCursor::pos();
+        return ScreenPoint{p.x(), p.y()};
+    }
+    const std::optional<ScreenPoint> reading = m_pointer();
+    if (!reading)
         return std::nullopt;
+    const QPoint physical(reading->x, reading->y);
     // The inverse of textAt's scaling: each screen keeps its top-left corner in both systems.
     for (const QScreen* screen : QGuiApplication::screens()) {
         const qreal ratio = screen->devicePixelRatio();
         const QRect g = screen->geometry();
-        const QPoint offset = *physical - g.topLeft();
-        if (offset.x() >= 0 && offset.y() >= 0 && offset.x() < qRound(g.width() * ratio) && offset.y() < qRound(g.height() * ratio))
-            return g.topLeft() + QPoint(qFloor(offset.x() / ratio), qFloor(offset.y() / ratio));
+        const QPoint offset = physical - g.topLeft();
+        if (offset.x() >= 0 && offset.y() >= 0 && offset.x() < qRound(g.width() * ratio) && offset.y() < qRound(g.height() * ratio)) {
+            const QPoint p = g.topLeft() + QPoint(qFloor(offset.x() / ratio), qFloor(offset.y() / ratio));
+            return ScreenPoint{p.x(), p.y()};
+        }
     }
-    return physical;
+    return reading;
 }
 
-std::optional<QString> PointerTextSourceAtspi::textAt(QPoint screenPoint)
+std::optional<std::u16string> PointerTextSourceAtspi::textAt(ScreenPoint point)
 {
+    const QPoint screenPoint(point.x, point.y);
     // The toolkit's positions are in device-independent pixels, X11 and AT-SPI use physical ones;
     // each screen's top-left corner is the same in both.
     const QScreen* screen = QGuiApplication::screenAt(screenPoint);
@@ -147,7 +153,6 @@ void PointerTextSourceAtspi::run()
     }
     HungProgramGuard hung(HungLookup, HungStrikes, SkipHung);
     const long ownPid = static_cast<long>(getpid());
-    std::optional<QString> published;  // the latest answer handed out
 
     // Messages the library did not wait for (events, replies after a time-out) queue up on its
     // connections until a context handles them. The default context is this thread's only when
@@ -194,14 +199,12 @@ void PointerTextSourceAtspi::run()
                 }
             }
         }
-        // The same text as before is handed out as the same shared string, so that the
-        // caller can tell it unchanged without comparing it (a text field may hold megabytes).
-        if (answer && published && *answer == *published)
-            answer = published;
-        published = answer;
+        std::optional<std::u16string> text;
+        if (answer)
+            text = answer->toStdU16String();
         {
             std::lock_guard lock(m_mutex);
-            m_answer = std::move(answer);
+            m_answer = std::move(text);
             m_answerPoint = p;
             m_answered = number;
         }

@@ -2,6 +2,8 @@
 #include "common/Backend.h"
 #include "speech/PointerTextSource.h"
 
+#include <QPoint>
+
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -37,15 +39,15 @@ class PointerTextSourceAtspi : public PointerTextSource {
 public:
     // Where the pointer is, in physical pixels of the whole desktop. By default the toolkit asks
     // the display server; a caller that reads the pointer anyway can share its reading.
-    using PhysicalPointer = std::function<std::optional<QPoint>()>;
+    using PhysicalPointer = std::function<std::optional<ScreenPoint>()>;
 
     explicit PointerTextSourceAtspi(PhysicalPointer pointer = {});
     ~PointerTextSourceAtspi() override;
     PointerTextSourceAtspi(const PointerTextSourceAtspi&) = delete;
     PointerTextSourceAtspi& operator=(const PointerTextSourceAtspi&) = delete;
 
-    std::optional<QPoint> pointerPosition() override;
-    std::optional<QString> textAt(QPoint screenPoint) override;
+    std::optional<ScreenPoint> pointerPosition() override;
+    std::optional<std::u16string> textAt(ScreenPoint screenPoint) override;
 
 private:
     void run();
@@ -57,7 +59,7 @@ private:
     std::optional<QPoint> m_request;      // physical pixels, not yet taken by the worker
     std::uint64_t m_requested = 0;        // number of the latest request
     std::uint64_t m_answered = 0;         // number of the request the answer belongs to
-    std::optional<QString> m_answer;      // the latest finished reading
+    std::optional<std::u16string> m_answer;  // the latest finished reading
     std::optional<QPoint> m_answerPoint;  // physical pixels: where it was read
     bool m_drainDefaultContext = false;   // GLib's default context is the worker's to iterate
     std::thread m_worker;

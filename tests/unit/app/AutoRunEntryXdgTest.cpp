@@ -24,16 +24,16 @@ TEST(AutoRunEntryXdg, CreateReadAndRemove)
 {
     QTemporaryDir dir;
     AutoRunEntryXdg entry(dir.filePath(QStringLiteral("autostart")));
-    EXPECT_TRUE(entry.command().isEmpty());
-    entry.create(QStringLiteral("MIRTANE - Voxmira"), QStringLiteral("/home/a b/voxmira"));
-    EXPECT_EQ(entry.command(), QStringLiteral("\"/home/a b/voxmira\" /auto"));
+    EXPECT_TRUE(entry.command().empty());
+    entry.create("MIRTANE - Voxmira", "/home/a b/voxmira");
+    EXPECT_EQ(entry.command(), "\"/home/a b/voxmira\" /auto");
     QFile f(entry.filePath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray content = f.readAll();
     EXPECT_TRUE(content.contains("\nName=MIRTANE - Voxmira\n")) << content.constData();
     EXPECT_TRUE(content.startsWith("[Desktop Entry]\n"));
     entry.remove();
-    EXPECT_TRUE(entry.command().isEmpty());
+    EXPECT_TRUE(entry.command().empty());
     entry.remove();  // a missing entry is no error
 }
 
@@ -45,7 +45,7 @@ TEST(AutoRunEntryXdg, EntryWithoutExecReadsAsNoEntry)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[Other]\nExec=/bin/false\n[Desktop Entry]\nName=x\n");
     f.close();
-    EXPECT_TRUE(entry.command().isEmpty());
+    EXPECT_TRUE(entry.command().empty());
 }
 
 TEST(AutoRunEntryXdg, HiddenEntryReadsAsNoEntry)
@@ -68,7 +68,7 @@ TEST(AutoRunEntryXdg, HiddenEntryReadsAsNoEntry)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(r.content);
         f.close();
-        EXPECT_EQ(entry.command().toStdString(), r.command) << r.name;
+        EXPECT_EQ(entry.command(), r.command) << r.name;
     }
 }
 
@@ -80,7 +80,7 @@ TEST(AutoRunEntryXdg, UncreatableFolderFailsWithTheKeyMessage)
     blocker.close();
     AutoRunEntryXdg entry(dir.filePath(QStringLiteral("file/autostart")));
     try {
-        entry.create(QStringLiteral("MIRTANE - Voxmira"), QStringLiteral("/x"));
+        entry.create("MIRTANE - Voxmira", "/x");
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "Failed to create key " + dir.filePath(QStringLiteral("file/autostart")).toStdString());

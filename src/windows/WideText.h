@@ -1,0 +1,53 @@
+#pragma once
+// UTF-8 and UTF-16 at the Windows API's edge: the program keeps UTF-8 (or UTF-16 where the
+// reading loop counts code units), the API takes and gives UTF-16.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace voxmira {
+
+// Invalid UTF-8 becomes U+FFFD, as the system converts it.
+inline std::wstring wideFromUtf8(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
+// A lone surrogate becomes U+FFFD.
+inline std::string utf8FromWide(std::wstring_view text)
+{
+    if (text.empty())
+        return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+// wchar_t is UTF-16 on Windows: the same code units.
+inline std::u16string u16FromWide(std::wstring_view text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+// The system's message for an error code, without its line break.
+inline std::string systemErrorText(DWORD code)
+{
+    wchar_t* buffer = nullptr;
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = n ? std::wstring(buffer, n) : L"error " + std::to_wstring(code);
+    if (buffer)
+        LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+        text.pop_back();
+    return utf8FromWide(text);
+}
+
+} // namespace voxmira

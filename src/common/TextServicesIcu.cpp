@@ -2,11 +2,18 @@
 
 #include "common/LocaleId.h"
 
+#include <unicode/datefmt.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 #include <unicode/uchar.h>
+#include <unicode/ucnv.h>
 #include <unicode/uloc.h>
+#include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
 #include <array>
+#include <climits>
+#include <memory>
 #include <string>
 
 namespace voxmira::text {
@@ -113,6 +120,98 @@ std::optional<std::uint16_t> regionalLanguageId(std::string_view localeId)
             return id;
     }
     return std::nullopt;
+}
+
+bool isKnownLocale(std::string_view language, std::string_view region)
+{
+    // The locales ICU knows, including the old spellings (zh_CN besides zh_Hans_CN).
+    UErrorCode err = U_ZERO_ERROR;
+    UEnumeration* all = uloc_openAvailableByType(ULOC_AVAILABLE_WITH_LEGACY_ALIASES, &err);
+    if (U_FAILURE(err) || !all)
+        return false;
+    bool found = false;
+    while (!found) {
+        err = U_ZERO_ERROR;
+        const char* name = uenum_next(all, nullptr, &err);
+        if (U_FAILURE(err) || !name)
+            break;
+        const std::optional<IcuParts> p = partsOf(name);
+        found = p && p->language == language && p->region == region && p->variant.empty();
+    }
+    uenum_close(all);
+    return found;
+}
+
+namespace {
+
+struct ConverterCloser {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+
+std::string formatDate(icu::DateFormat* formatter, std::chrono::system_clock::time_point when,
+                       std::string_view timeZone)
+{
+    if (!formatter)
+        return {};
+    if (!timeZone.empty())
+        formatter->adoptTimeZone(icu::TimeZone::createTimeZone(
+            icu::UnicodeString::fromUTF8(icu::StringPiece(timeZone.data(), int32_t(timeZone.size())))));
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+    icu::UnicodeString text;
+    formatter->format(static_cast<UDate>(ms), text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+} // namespace
+
+std::u16string decodeCharset(std::string_view bytes, std::string_view charset)
+{
+    // The converter works on at most INT32_MAX bytes; callers cap replies far below that.
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX / 2))
+        bytes = bytes.substr(0, INT32_MAX / 2);
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, ConverterCloser> conv;
+    if (!charset.empty())
+        conv.reset(ucnv_open(std::string(charset).c_str(), &err));
+    if (!conv || U_FAILURE(err)) {
+        err = U_ZERO_ERROR;
+        conv.reset(ucnv_open("UTF-8", &err));
+        if (U_FAILURE(err))
+            return {};
+    }
+    err = U_ZERO_ERROR;
+    int32_t length = ucnv_toUChars(conv.get(), nullptr, 0, bytes.data(), static_cast<int32_t>(bytes.size()), &err);
+    if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err))
+        return {};
+    std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+    err = U_ZERO_ERROR;
+    length = ucnv_toUChars(conv.get(), text.data(), static_cast<int32_t>(text.size()), bytes.data(),
+                           static_cast<int32_t>(bytes.size()), &err);
+    if (U_FAILURE(err))
+        return {};
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+std::string formatShortDate(std::chrono::system_clock::time_point when, std::string_view locale,
+                            std::string_view timeZone)
+{
+    const std::unique_ptr<icu::DateFormat> formatter(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kShort, icu::Locale(std::string(locale).c_str())));
+    return formatDate(formatter.get(), when, timeZone);
+}
+
+std::string formatDatePattern(std::chrono::system_clock::time_point when, std::string_view pattern,
+                              std::string_view timeZone)
+{
+    UErrorCode err = U_ZERO_ERROR;
+    icu::SimpleDateFormat formatter(
+        icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), int32_t(pattern.size()))), err);
+    if (U_FAILURE(err))
+        return {};
+    return formatDate(&formatter, when, timeZone);
 }
 
 } // namespace voxmira::text

@@ -2,8 +2,8 @@
 // UTF-8 and UTF-16 conversion shared by the pure libraries. Ill-formed input never passes
 // through: each maximal subpart of an ill-formed UTF-8 sequence (the longest prefix of a
 // well-formed sequence, or one byte) and each unpaired surrogate becomes one U+FFFD, the
-// substitution Unicode recommends and the one ICU's converters and Windows make, so that a text
-// counts the same characters everywhere.
+// substitution Unicode recommends and the one ICU's converters make, so that a text counts the
+// same characters on every system.
 #include <optional>
 #include <string>
 #include <string_view>

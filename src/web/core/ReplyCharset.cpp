@@ -1,10 +1,7 @@
 #include "web/core/ReplyCharset.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/ustring.h>
-
-#include <memory>
-#include <climits>
+#include "common/TextServices.h"
+#include "common/Utf8.h"
 
 namespace voxmira {
 
@@ -31,24 +28,6 @@ bool equalsNoCase(std::string_view a, std::string_view b)
     return true;
 }
 
-std::string utf16ToUtf8(const std::u16string& text)
-{
-    UErrorCode err = U_ZERO_ERROR;
-    int32_t length = 0;
-    u_strToUTF8WithSub(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &err);
-    if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err))
-        return {};
-    std::string out(static_cast<std::size_t>(length), '\0');
-    err = U_ZERO_ERROR;
-    u_strToUTF8WithSub(out.data(), length, &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
-                       &err);
-    return U_FAILURE(err) ? std::string() : out;
-}
-
-struct ConverterCloser {
-    void operator()(UConverter* c) const { ucnv_close(c); }
-};
-
 } // namespace
 
 std::string charsetOfContentType(std::string_view contentType)
@@ -72,30 +51,7 @@ std::string charsetOfContentType(std::string_view contentType)
 
 std::string decodeReplyBody(std::string_view body, std::string_view charset)
 {
-    // The converter works on at most INT32_MAX bytes; callers cap replies far below that.
-    if (body.size() > static_cast<std::size_t>(INT32_MAX / 2))
-        body = body.substr(0, INT32_MAX / 2);
-    UErrorCode err = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, ConverterCloser> conv;
-    if (!charset.empty())
-        conv.reset(ucnv_open(std::string(charset).c_str(), &err));
-    if (!conv || U_FAILURE(err)) {
-        err = U_ZERO_ERROR;
-        conv.reset(ucnv_open("UTF-8", &err));
-        if (U_FAILURE(err))
-            return {};
-    }
-    err = U_ZERO_ERROR;
-    int32_t length = ucnv_toUChars(conv.get(), nullptr, 0, body.data(), static_cast<int32_t>(body.size()), &err);
-    if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err))
-        return {};
-    std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
-    err = U_ZERO_ERROR;
-    length = ucnv_toUChars(conv.get(), text.data(), static_cast<int32_t>(text.size()), body.data(),
-                           static_cast<int32_t>(body.size()), &err);
-    if (U_FAILURE(err))
-        return {};
-    text.resize(static_cast<std::size_t>(length));
+    std::u16string text = text::decodeCharset(body, charset);
     if (!text.empty() && text.front() == u'\uFEFF')
         text.erase(0, 1);
     return utf16ToUtf8(text);

@@ -1,8 +1,7 @@
 #include "web/core/Scrambler.h"
 
-#include <unicode/ustring.h>
+#include "common/Utf8.h"
 
-#include <climits>
 #include <cstdint>
 #include <optional>
 
@@ -30,37 +29,6 @@ std::optional<int> hexDigit(char16_t c)
     return std::nullopt;
 }
 
-// The text as UTF-16 code units, since the pairs are counted in characters, not bytes.
-std::u16string toUtf16(std::string_view utf8)
-{
-    if (utf8.size() > static_cast<std::size_t>(INT32_MAX / 2))
-        return {};
-    UErrorCode err = U_ZERO_ERROR;
-    int32_t length = 0;
-    u_strFromUTF8WithSub(nullptr, 0, &length, utf8.data(), static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &err);
-    if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err))
-        return {};
-    std::u16string out(static_cast<std::size_t>(length), u'\0');
-    err = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(out.data(), length, &length, utf8.data(), static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr,
-                         &err);
-    return U_FAILURE(err) ? std::u16string() : out;
-}
-
-std::string validUtf8(std::string_view bytes)
-{
-    const std::u16string units = toUtf16(bytes);
-    UErrorCode err = U_ZERO_ERROR;
-    int32_t length = 0;
-    u_strToUTF8(nullptr, 0, &length, units.data(), static_cast<int32_t>(units.size()), &err);
-    if (err != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(err))
-        return {};
-    std::string out(static_cast<std::size_t>(length), '\0');
-    err = U_ZERO_ERROR;
-    u_strToUTF8(out.data(), length, &length, units.data(), static_cast<int32_t>(units.size()), &err);
-    return U_FAILURE(err) ? std::string() : out;
-}
-
 } // namespace
 
 std::string ScrambleText(std::string_view text)
@@ -80,8 +48,9 @@ std::string ScrambleText(std::string_view text)
 
 std::string UnscrambleText(std::string_view scrambled)
 {
-    // Hex digits are ASCII, so checking the UTF-16 units is the same as checking the upper-cased text.
-    const std::u16string units = toUtf16(scrambled);
+    // The pairs are counted in UTF-16 units, not bytes. Hex digits are ASCII, so checking the
+    // units is the same as checking the upper-cased text.
+    const std::u16string units = utf8ToUtf16(scrambled);
     std::string plain;
     plain.reserve(units.size() / 2);
     std::uint16_t key = Seed;
@@ -94,7 +63,7 @@ std::string UnscrambleText(std::string_view scrambled)
         plain += static_cast<char>(byte ^ (key >> 8));
         key = nextKey(key, byte);
     }
-    return validUtf8(plain);
+    return toValidUtf8(plain);
 }
 
 } // namespace voxmira

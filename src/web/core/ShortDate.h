@@ -7,16 +7,16 @@
 
 namespace voxmira {
 
-// The ICU locale for a POSIX locale name of the user's time formats ("de_DE.UTF-8" gives
+// The locale for a POSIX locale name of the user's time formats ("de_DE.UTF-8" gives
 // "de_DE"); no name, "C" and "POSIX" give "en_US_POSIX".
 std::string dateLocaleOfPosix(std::string_view posixLocale);
 
-// The date of when, in timeZone (an Olson id; empty: the system's), in the short date format of
-// icuLocale. Empty when ICU cannot format.
-std::string formatShortDate(std::chrono::system_clock::time_point when, std::string_view icuLocale,
+// The date of when, in timeZone (empty: the system's; else a zone of the system's list, see
+// common/TextServices.h), in the short date format of locale. Empty when the system cannot format.
+std::string formatShortDate(std::chrono::system_clock::time_point when, std::string_view locale,
                             std::string_view timeZone = {});
 
-// The same with an explicit ICU date pattern ("dd.MM.yyyy", "M/d/yy"...).
+// The same with an explicit date pattern ("dd.MM.yyyy", "M/d/yy"...).
 std::string formatDatePattern(std::chrono::system_clock::time_point when, std::string_view pattern,
                               std::string_view timeZone = {});
 

@@ -59,5 +59,20 @@ TEST(TextServices, RegionalLanguageIds)
         EXPECT_EQ(text::regionalLanguageId(r.locale), r.id.here()) << r.locale;
 }
 
+TEST(TextServices, KnownLocales)
+{
+    struct Row { const char* language; const char* region; bool known; };
+    const Row rows[] = {
+        {"de", "DE", true},
+        {"de", "BE", true},   // known, though it has no language identifier of its own
+        {"sr", "RS", true},   // Windows knows it only with a script: sr-Latn-RS
+        {"zh", "CN", true},
+        {"en", "XY", false},  // no such region; never another region instead
+        {"zz", "ZZ", false},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(text::isKnownLocale(r.language, r.region), r.known) << r.language << "_" << r.region;
+}
+
 } // namespace
 } // namespace voxmira

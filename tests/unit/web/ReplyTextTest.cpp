@@ -79,6 +79,10 @@ TEST(ReplyCharset, DecodesToValidUtf8)
         {"invalid UTF-8 replaced", "a\xFF" "b", "utf-8", "a\xEF\xBF\xBD" "b"},
         {"byte-order mark dropped", "\xEF\xBB\xBF<version>", "", "<version>"},
         {"UTF-16 with its mark", std::string("\xFF\xFEh\0i\0", 6), "UTF-16", "hi"},
+        {"UTF-16 without a mark is big-endian", std::string("\0h\0i", 4), "UTF-16", "hi"},
+        {"UTF-16LE keeps no mark", std::string("\xFF\xFEh\0i\0", 6), "utf-16le", "hi"},
+        {"UTF-16 odd last byte replaced", std::string("\0h\0", 3), "UTF-16BE", "h\xEF\xBF\xBD"},
+        {"shift_jis", "\x82\xA0", "Shift_JIS", "あ"},
         {"empty", "", "utf-8", ""},
     };
     for (const Case& c : cases)

@@ -2,6 +2,8 @@
 #include "web/core/RequestLocale.h"
 #include "web/core/ShortDate.h"
 
+#include "common/TextServices.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -67,16 +69,23 @@ TEST(OsDescription, KernelReleaseAndBitness)
 
 TEST(ShortDate, UsersFormatAndPatterns)
 {
+    // Locale data and zone names are the system's: where ICU and Windows differ, each has its own.
+    const bool icu = text::implementation() == text::Implementation::Icu;
+    const auto zone = [icu](const char* iana, const char* windows) { return icu ? iana : windows; };
     // 1 May 2024, 12:00 UTC: the same day in every time zone named here.
     const auto when = std::chrono::system_clock::time_point(std::chrono::seconds(1714564800));
-    EXPECT_EQ(formatShortDate(when, "en_US", "UTC"), "5/1/24");
-    EXPECT_EQ(formatShortDate(when, "de_DE", "Europe/Berlin"), "01.05.24");
+    EXPECT_EQ(formatShortDate(when, "en_US", "UTC"), icu ? "5/1/24" : "5/1/2024");
+    const std::string german = formatShortDate(when, "de_DE", zone("Europe/Berlin", "W. Europe Standard Time"));
+    if (icu)
+        EXPECT_EQ(german, "01.05.24");
+    else  // Wine's German short date is d.M.yyyy, Windows' own dd.MM.yyyy
+        EXPECT_TRUE(german == "1.5.2024" || german == "01.05.2024") << german;
     EXPECT_EQ(formatShortDate(when, "en_GB", "UTC"), "01/05/2024");
     EXPECT_EQ(formatDatePattern(when, "yyyy-MM-dd", "UTC"), "2024-05-01");
     // Local midnight decides the day: 23:30 UTC on 1 May is already 2 May in Tokyo.
     const auto late = when + std::chrono::minutes(11 * 60 + 30);
     EXPECT_EQ(formatDatePattern(late, "d.M.", "UTC"), "1.5.");
-    EXPECT_EQ(formatDatePattern(late, "d.M.", "Asia/Tokyo"), "2.5.");
+    EXPECT_EQ(formatDatePattern(late, "d.M.", zone("Asia/Tokyo", "Tokyo Standard Time")), "2.5.");
     EXPECT_EQ(dateLocaleOfPosix("de_DE.UTF-8"), "de_DE");
     EXPECT_EQ(dateLocaleOfPosix("C"), "en_US_POSIX");
     EXPECT_EQ(dateLocaleOfPosix(""), "en_US_POSIX");

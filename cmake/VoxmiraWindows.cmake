@@ -5,7 +5,7 @@
 find_package(Threads REQUIRED)
 
 # Subsystems whose pure library does not build for Windows yet.
-set(VOXMIRA_WINDOWS_PENDING common speech language web app)
+set(VOXMIRA_WINDOWS_PENDING web)
 
 if(NOT "common" IN_LIST VOXMIRA_WINDOWS_PENDING)
   add_subdirectory(src/common)

@@ -1,10 +1,8 @@
 #include "common/IniFile.h"
 
+#include "common/Files.h"
+#include "common/TextServices.h"
 #include "common/Utf8.h"
-
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-#include <unicode/utf16.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -21,7 +19,6 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 // The classic API hands values out through a 2048-unit buffer that ends with a terminator.
 constexpr std::size_t kReadLimitUnits = 2047;
-constexpr UChar32 kReplacement = 0xFFFD;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -43,47 +40,9 @@ bool isAscii(std::string_view s)
 }
 
 // Valid runs are copied as they are; each invalid sequence becomes U+FFFD.
-std::string toValidUtf8(std::string_view bytes)
+std::string validText(std::string_view bytes)
 {
-    if (isAscii(bytes))
-        return std::string(bytes);
-    std::string out;
-    out.reserve(bytes.size());
-    const char* s = bytes.data();
-    const auto n = static_cast<int32_t>(bytes.size());
-    int32_t i = 0;
-    while (i < n) {
-        const int32_t start = i;
-        UChar32 c;
-        U8_NEXT(s, i, n, c);
-        if (c < 0)
-            appendUtf8(out, kReplacement);
-        else
-            out.append(s + start, static_cast<std::size_t>(i - start));
-    }
-    return out;
-}
-
-std::u16string toUtf16(std::string_view utf8)
-{
-    std::u16string out;
-    out.reserve(utf8.size());
-    const char* s = utf8.data();
-    const auto n = static_cast<int32_t>(utf8.size());
-    int32_t i = 0;
-    while (i < n) {
-        UChar32 c;
-        U8_NEXT(s, i, n, c);
-        if (c < 0)
-            c = kReplacement;
-        if (U_IS_BMP(c)) {
-            out.push_back(static_cast<char16_t>(c));
-        } else {
-            out.push_back(static_cast<char16_t>(U16_LEAD(c)));
-            out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
-        }
-    }
-    return out;
+    return isAscii(bytes) ? std::string(bytes) : toValidUtf8(bytes);
 }
 
 char16_t unitAt(std::string_view utf16le, std::size_t k)
@@ -95,23 +54,15 @@ char16_t unitAt(std::string_view utf16le, std::size_t k)
 // bytes has an even length; unpaired surrogates become U+FFFD.
 std::string utf16LeToUtf8(std::string_view bytes)
 {
-    std::string out;
-    out.reserve(bytes.size() / 2);
-    const std::size_t n = bytes.size() / 2;
-    for (std::size_t k = 0; k < n;) {
-        UChar32 c = unitAt(bytes, k++);
-        if (U16_IS_LEAD(c) && k < n && U16_IS_TRAIL(unitAt(bytes, k)))
-            c = U16_GET_SUPPLEMENTARY(c, unitAt(bytes, k++));
-        else if (U16_IS_SURROGATE(c))
-            c = kReplacement;
-        appendUtf8(out, c);
-    }
-    return out;
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (std::size_t k = 0; k < units.size(); ++k)
+        units[k] = unitAt(bytes, k);
+    return utf16ToUtf8(units);
 }
 
 std::string utf8ToUtf16Le(std::string_view utf8)
 {
-    const std::u16string units = toUtf16(utf8);
+    const std::u16string units = utf8ToUtf16(utf8);
     std::string out;
     out.reserve(units.size() * 2);
     for (char16_t u : units) {
@@ -137,16 +88,11 @@ public:
                     return false;
             return true;
         }
-        // Full case folding can make an ASCII name equal a non-ASCII one ("ss" and "ß"),
-        // so a mixed pair goes through ICU as well.
+        // Case folding can make an ASCII name equal a non-ASCII one ("ss" and "ß", "k" and
+        // the Kelvin sign), so a mixed pair goes through the system's comparison as well.
         if (!m_utf16)
-            m_utf16 = toUtf16(m_name);
-        const std::u16string other = toUtf16(candidate);
-        UErrorCode err = U_ZERO_ERROR;
-        const int32_t r = u_strCaseCompare(m_utf16->data(), static_cast<int32_t>(m_utf16->size()),
-                                           other.data(), static_cast<int32_t>(other.size()),
-                                           U_FOLD_CASE_DEFAULT, &err);
-        return U_SUCCESS(err) && r == 0;
+            m_utf16 = utf8ToUtf16(m_name);
+        return text::equalIgnoringCase(*m_utf16, utf8ToUtf16(candidate));
     }
 
 private:
@@ -164,7 +110,7 @@ enum class ReadResult { Ok, Missing, Failed };
 ReadResult readWholeFile(const fs::path& file, std::string& out)
 {
     out.clear();
-    std::FILE* f = std::fopen(file.c_str(), "rb");
+    std::FILE* f = openFile(file, "rb");
     if (!f)
         return (errno == ENOENT || errno == ENOTDIR) ? ReadResult::Missing : ReadResult::Failed;
     char buf[16384];
@@ -210,7 +156,7 @@ void replaceFile(const fs::path& file, std::string_view bytes)
     std::FILE* f = nullptr;
     for (int attempt = 0; attempt < 8 && !f; ++attempt) {
         temp = target.parent_path() / (prefix + randomHex() + ".tmp");
-        f = std::fopen(temp.c_str(), "wbx");
+        f = createNewFile(temp);
         if (!f && errno != EEXIST)
             break;
     }
@@ -261,7 +207,7 @@ IniDocument IniDocument::parse(std::string_view bytes)
         Line line;
         line.raw = raw;
         line.eol = eol;
-        line.text = utf16 ? utf16LeToUtf8(raw) : toValidUtf8(raw);
+        line.text = utf16 ? utf16LeToUtf8(raw) : validText(raw);
         classify(line, inSection);
         inSection = inSection || line.kind == Kind::Section;
         doc.m_lines.push_back(std::move(line));
@@ -365,7 +311,7 @@ IniDocument::Line IniDocument::makeLine(std::string_view text, std::string eol, 
         line.text = utf16LeToUtf8(line.raw);
     } else {
         line.raw = text;
-        line.text = toValidUtf8(text);
+        line.text = validText(text);
     }
     line.eol = std::move(eol);
     classify(line, inSection);
@@ -425,7 +371,7 @@ bool IniDocument::keyExists(std::string_view section, std::string_view key) cons
 
 void IniDocument::setValue(std::string_view section, std::string_view key, std::string_view value)
 {
-    std::string clean = toValidUtf8(value);
+    std::string clean = validText(value);
     for (char& c : clean)
         if (c == '\r' || c == '\n')
             c = ' ';
@@ -562,18 +508,13 @@ std::string truncateToUtf16Units(std::string_view utf8, std::size_t maxUnits)
 {
     if (utf8.size() <= maxUnits)
         return std::string(utf8); // each byte is at least one unit's worth
-    const char* s = utf8.data();
-    const auto n = static_cast<int32_t>(utf8.size());
-    int32_t i = 0;
     std::size_t units = 0;
-    while (i < n) {
-        const int32_t start = i;
-        UChar32 c;
-        U8_NEXT(s, i, n, c);
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t start = i;
         // An invalid sequence stands for one U+FFFD.
-        units += (c < 0) ? 1 : static_cast<std::size_t>(U16_LENGTH(c));
+        units += utf16Length(nextUtf8(utf8, i).value_or(ReplacementCharacter));
         if (units > maxUnits)
-            return std::string(utf8.substr(0, static_cast<std::size_t>(start)));
+            return std::string(utf8.substr(0, start));
     }
     return std::string(utf8);
 }

@@ -3,6 +3,7 @@
 // holds when the object goes (folders a test made read-only included).
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -12,10 +13,23 @@ class TempFolder {
 public:
     explicit TempFolder(const std::string& prefix = "voxmira")
     {
+#ifdef _WIN32
+        // No mkdtemp on Windows; a folder that is created (not found) is ours all the same.
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
+            const auto candidate = std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(random()));
+            std::error_code ec;
+            if (std::filesystem::create_directory(candidate, ec))
+                m_path = candidate;
+        }
+        if (m_path.empty())
+            throw std::runtime_error("cannot create a temporary folder for " + prefix);
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("cannot create a temporary folder from " + pattern);
         m_path = pattern;
+#endif
     }
     ~TempFolder()
     {

@@ -1,5 +1,7 @@
 #include "app/core/DataFolder.h"
 
+#include "common/Files.h"
+
 #include <cstdio>
 #include <system_error>
 
@@ -16,13 +18,14 @@ std::string withSeparator(std::string path)
 
 bool IsFolderWritable(const std::filesystem::path& folder)
 {
-    const std::string probe = withSeparator(folder.string()) + "chk.tmp";
-    // "x": create only if it does not exist yet, as the probe must never touch a user's file.
-    std::FILE* f = std::fopen(probe.c_str(), "wbx");
+    const std::filesystem::path probe = folder / "chk.tmp";
+    // Created only if it does not exist yet, as the probe must never touch a user's file.
+    std::FILE* f = createNewFile(probe);
     if (!f)
         return false;
     std::fclose(f);
-    std::remove(probe.c_str());
+    std::error_code ec;
+    std::filesystem::remove(probe, ec);
     return true;
 }
 
@@ -37,11 +40,12 @@ std::string chooseDataFolder(const std::filesystem::path& executableDir,
     std::error_code ec;
     if (!userConfigDir.empty())
         std::filesystem::create_directories(userConfigDir, ec);
-    const std::string company = userConfigDir.string() + "/" + companyName;
-    const std::string product = company + "/" + productName;
+    // Joined as paths, so each system's own separator stands between the parts.
+    const std::filesystem::path company = userConfigDir / companyName;
+    const std::filesystem::path product = company / productName;
     std::filesystem::create_directory(company, ec);
     std::filesystem::create_directory(product, ec);
-    return product + "/";
+    return withSeparator(product.string());
 }
 
 } // namespace voxmira

@@ -1,69 +1,20 @@
-#include "support/TempFolder.h"
+// The settings file's rules; those that need POSIX file modes, links or limits are in
+// IniFilePosixTest.cpp.
+#include "IniFileFixture.h"
 #include "common/IniFile.h"
+#include "common/TextServices.h"
 
 #include <gtest/gtest.h>
 
-#include <grp.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <climits>
-#include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <random>
 
 namespace voxmira {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::string_literals;
-
-constexpr std::string_view kDefault = "<default>";
-
-std::string readBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const fs::path& file, std::string_view bytes)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << file;
-}
-
-std::vector<std::string> entries(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// UTF-16LE bytes with the byte-order mark, as a UTF-16 settings file holds them.
-std::string utf16leFile(std::u16string_view text)
-{
-    std::string out = "\xFF\xFE";
-    for (char16_t u : text) {
-        out.push_back(static_cast<char>(u & 0xFF));
-        out.push_back(static_cast<char>(u >> 8));
-    }
-    return out;
-}
-
-class TempDirTest : public ::testing::Test {
-protected:
-    voxmira::test::TempFolder m_folder{"voxmira-ini"};
-    fs::path m_dir = m_folder.path();
-    fs::path m_file = m_dir / "settings.ini";
-};
 
 // ----- reading ------------------------------------------------------------------------------
 
@@ -73,6 +24,9 @@ struct ReadCase {
     const char* section;
     const char* key;
     std::optional<std::string_view> expected; // nullopt: the key is not there
+    // The match needs full case folding ("ß" is "SS", a final sigma is a sigma), which the
+    // Windows comparison does not make (common/TextServices.h): there the key is not found.
+    bool needsFullCaseFolding = false;
 };
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
@@ -81,16 +35,19 @@ class IniReadRules : public TempDirTest, public ::testing::WithParamInterface<Re
 TEST_P(IniReadRules, ReadStringAndValueExistsAgree)
 {
     const ReadCase& c = GetParam();
+    const std::optional<std::string_view> expected =
+        c.needsFullCaseFolding && text::implementation() == text::Implementation::Win32 ? std::nullopt : c.expected;
     writeBytes(m_file, c.content);
     const IniFile ini(m_file);
-    EXPECT_EQ(ini.readString(c.section, c.key, kDefault), c.expected.value_or(kDefault));
-    EXPECT_EQ(ini.valueExists(c.section, c.key), c.expected.has_value());
+    EXPECT_EQ(ini.readString(c.section, c.key, kDefault), expected.value_or(kDefault));
+    EXPECT_EQ(ini.valueExists(c.section, c.key), expected.has_value());
 }
 
 const ReadCase kReadCases[] = {
     {"AsciiNamesIgnoreCase", "[Settings]\r\nVolume=5\r\n", "sETTINGS", "VOLUME", "5"},
-    {"UnicodeNamesFoldCase", "[Größe]\r\nΣίσυφος=1\r\n", "GRÖSSE", "ΣΊΣΥΦΟΣ", "1"},
-    {"AsciiFileNameMatchesNonAsciiCaller", "[Strasse]\r\nk=1\r\n", "STRAßE", "\u212A", "1"},
+    {"UnicodeNamesIgnoreCase", "[Größe]\r\nΩμέγα=1\r\n", "GRÖßE", "ΩΜΈΓΑ", "1"},
+    {"UnicodeNamesFoldCase", "[Größe]\r\nΣίσυφος=1\r\n", "GRÖSSE", "ΣΊΣΥΦΟΣ", "1", true},
+    {"AsciiFileNameMatchesNonAsciiCaller", "[Strasse]\r\nk=1\r\n", "STRAßE", "\u212A", "1", true},
     {"BlanksAroundNamesAndValue", " \t[ \tMain\t ] \r\n \t Key \t= \t some value \t\r\n", "main",
      "key", "some value"},
     {"DoubleQuotesRemoved", "[S]\r\nKey = \"  padded  \" \r\n", "S", "Key", "  padded  "},
@@ -336,25 +293,6 @@ TEST_F(IniFileTest, Utf16FileReadAndWrittenAsUtf16)
     EXPECT_EQ(ini.readString("Settings", "Other", ""), "ö");
 }
 
-TEST_F(IniFileTest, ReplacementKeepsPermissionBits)
-{
-    writeBytes(m_file, "[A]\r\nx=1\r\n");
-    fs::permissions(m_file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
-    IniFile(m_file).writeString("A", "x", "2");
-    EXPECT_EQ(fs::status(m_file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-}
-
-TEST_F(IniFileTest, WriteThroughSymlinkKeepsTheLink)
-{
-    const fs::path real = m_dir / "real.ini";
-    writeBytes(real, "[A]\r\nx=1\r\n");
-    fs::create_symlink("real.ini", m_file);
-    IniFile(m_file).writeString("A", "x", "2");
-    EXPECT_TRUE(fs::is_symlink(m_file));
-    EXPECT_EQ(readBytes(real), "[A]\r\nx=2\r\n");
-    EXPECT_EQ(entries(m_dir), (std::vector<std::string>{"real.ini", "settings.ini"}));
-}
-
 // ----- refused writes -----------------------------------------------------------------------
 
 struct RefusedCase {
@@ -363,7 +301,12 @@ struct RefusedCase {
 };
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
-class IniRefusedWrite : public TempDirTest, public ::testing::WithParamInterface<RefusedCase> {};
+class IniRefusedWrite : public TempDirTest, public ::testing::WithParamInterface<RefusedCase> {
+protected:
+    // A case may move into its folder; the folder can only go once nobody stands in it.
+    void TearDown() override { fs::current_path(m_cwd); }
+    const fs::path m_cwd = fs::current_path();
+};
 
 TEST_P(IniRefusedWrite, ThrowsWithFullPathAndLeavesNothingBehind)
 {
@@ -396,121 +339,13 @@ INSTANTIATE_TEST_SUITE_P(
                         return dir / "file" / "settings.ini";
                     }},
         RefusedCase{"RelativePathReportedAbsolute",
-                    [](const fs::path& dir) { return fs::relative(dir / "missing" / "settings.ini"); }}),
+                    // Relative to a folder on the same drive: Windows has no path from one drive
+                    // to another.
+                    [](const fs::path& dir) {
+                        fs::current_path(dir);
+                        return fs::path("missing") / "settings.ini";
+                    }}),
     [](const auto& info) { return std::string(info.param.name); });
-
-enum ChildExit { kRefused = 0, kNotRefused = 1, kWrongMessage = 2, kOtherError = 3, kSetupFailed = 4 };
-
-int tryRefusedWrite(const fs::path& file, std::string_view value)
-{
-    IniFile ini(file);
-    try {
-        ini.writeString("A", "x", value);
-    } catch (const IniWriteError& e) {
-        return std::string(e.what()) == "Unable to write to " + file.string() ? kRefused : kWrongMessage;
-    }
-    return kNotRefused;
-}
-
-// Runs body in a forked child, so that dropped privileges, limits and signal settings stay there.
-int runInChild(const std::function<int()>& body)
-{
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        int code = kOtherError;
-        try {
-            code = body();
-        } catch (...) {
-        }
-        _exit(code);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-struct UnprivilegedCase {
-    const char* name;
-    fs::perms folder;
-    fs::perms file;
-};
-void PrintTo(const UnprivilegedCase& c, std::ostream* os) { *os << c.name; }
-
-class IniUnprivilegedWrite : public TempDirTest, public ::testing::WithParamInterface<UnprivilegedCase> {};
-
-// File modes only bind an unprivileged user, and root ignores them; as root the write runs in a
-// child that has become "nobody".
-TEST_P(IniUnprivilegedWrite, RefusedAndFileUnchanged)
-{
-    const UnprivilegedCase& c = GetParam();
-    const std::string original = "[A]\r\nx=1\r\n";
-    writeBytes(m_file, original);
-    fs::permissions(m_file, c.file, fs::perm_options::replace);
-    fs::permissions(m_dir, c.folder, fs::perm_options::replace);
-
-    int code;
-    if (geteuid() == 0) {
-        code = runInChild([&]() -> int {
-            std::error_code ec;
-            if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0
-                || setresuid(65534, 65534, 65534) != 0 || !fs::exists(m_file, ec))
-                return kSetupFailed;
-            return tryRefusedWrite(m_file, "2");
-        });
-        if (code == kSetupFailed)
-            GTEST_SKIP() << "cannot act as an unprivileged user on " << m_dir;
-    } else {
-        if (std::FILE* probe = std::fopen((m_dir / "probe").c_str(), "wbx")) {
-            std::fclose(probe);
-            fs::remove(m_dir / "probe");
-            if ((c.folder & fs::perms::owner_write) == fs::perms::none)
-                GTEST_SKIP() << "folder modes do not restrict this user";
-        }
-        code = tryRefusedWrite(m_file, "2");
-    }
-    fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add);
-    fs::permissions(m_file, fs::perms::owner_read, fs::perm_options::add);
-    EXPECT_EQ(code, kRefused);
-    EXPECT_EQ(readBytes(m_file), original);
-    EXPECT_EQ(entries(m_dir), std::vector<std::string>{"settings.ini"});
-}
-
-constexpr auto kReadAndSearch = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
-                                | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, IniUnprivilegedWrite,
-    ::testing::Values(
-        UnprivilegedCase{"ReadOnlyFolder", kReadAndSearch,
-                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read},
-        // A file that exists but cannot be read must not be replaced by one holding one key.
-        UnprivilegedCase{"UnreadableFileInWritableFolder", fs::perms::all, fs::perms::owner_write}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(IniFileTest, FileSizeLimitRefusesWriteAndKeepsTheFile)
-{
-    // A small content fails only when the stdio buffer is flushed, a large one in fwrite itself.
-    const struct {
-        rlim_t limit;
-        std::size_t valueSize;
-    } cases[] = {{512, 1024}, {4096, 64 * 1024}};
-    const std::string original = "[A]\r\nx=1\r\n";
-    for (const auto& c : cases) {
-        writeBytes(m_file, original);
-        const int code = runInChild([&]() -> int {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{c.limit, c.limit};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                return kSetupFailed;
-            return tryRefusedWrite(m_file, std::string(c.valueSize, 'v'));
-        });
-        EXPECT_EQ(code, kRefused) << c.valueSize;
-        EXPECT_EQ(readBytes(m_file), original);
-        EXPECT_EQ(entries(m_dir), std::vector<std::string>{"settings.ini"});
-    }
-}
 
 } // namespace
 } // namespace voxmira

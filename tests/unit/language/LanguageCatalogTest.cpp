@@ -8,8 +8,9 @@
 #include <fstream>
 #include <random>
 #include <stdexcept>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 namespace voxmira {
 namespace {
@@ -100,18 +101,25 @@ TEST_F(LanguageCatalogTest, FindLanguageFilesListsFilesOnly)
     write("German.lang.txt.bak", "");
     write("LanguageCodes.csv", "");
     fs::create_directory(languages() / "Folder.lang.txt");
+    std::vector<std::string> expected{"kept", "German.lang.txt", "Germanlang.txt", "TURKISH.LANG.TXT", "lang.txt"};
+#ifndef _WIN32
+    // Links to folders and named pipes as POSIX has them.
     fs::create_directory_symlink(languages() / "Folder.lang.txt", languages() / "Link.lang.txt");
     ASSERT_EQ(::mkfifo((languages() / "Pipe.lang.txt").c_str(), 0600), 0);
+    expected.push_back("Pipe.lang.txt");
+#endif
+    std::sort(expected.begin() + 1, expected.end());
 
     std::vector<std::string> files{"kept"};
     findLanguageFiles(languages(), files);
     std::sort(files.begin() + 1, files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"kept", "German.lang.txt", "Germanlang.txt", "Pipe.lang.txt",
-                                               "TURKISH.LANG.TXT", "lang.txt"}));
+    EXPECT_EQ(files, expected);
     findLanguageFiles(m_exeDir / "missing", files);
-    EXPECT_EQ(files.size(), 6u);
+    EXPECT_EQ(files.size(), expected.size());
 }
 
+#ifndef _WIN32
+// Named pipes are POSIX's.
 TEST_F(LanguageCatalogTest, APipeInPlaceOfAFileIsNotReadAndDoesNotBlock)
 {
     ASSERT_EQ(::mkfifo((languages() / "German.lang.txt").c_str(), 0600), 0);
@@ -122,6 +130,7 @@ TEST_F(LanguageCatalogTest, APipeInPlaceOfAFileIsNotReadAndDoesNotBlock)
     ASSERT_EQ(::mkfifo((languages() / "LanguageCodes.csv").c_str(), 0600), 0);
     EXPECT_EQ(loadAndTranslate(1031, "OK"), "OK");
 }
+#endif
 
 // A file that cannot be read whole fails the load, which the main window reports.
 TEST_F(LanguageCatalogTest, OversizedChosenFileFailsAndLeavesEnglish)

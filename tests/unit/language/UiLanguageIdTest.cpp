@@ -1,5 +1,7 @@
 #include "language/core/UiLanguageId.h"
 
+#include "common/TextServices.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -36,7 +38,8 @@ TEST(UiLanguageId, MessagesLocaleIsReadAsGettextReadsIt)
 
 TEST(UiLanguageId, LocaleGivesTheWindowsLanguageIdentifier)
 {
-    struct Row { const char* locale; std::uint16_t id; };
+    // win32: what the Windows implementation gives where its locale data differs (0: the same).
+    struct Row { const char* locale; std::uint16_t id; std::uint16_t win32 = 0; };
     const Row rows[] = {
         {"de_DE", 1031},
         {"de_DE.UTF-8", 1031},
@@ -65,7 +68,7 @@ TEST(UiLanguageId, LocaleGivesTheWindowsLanguageIdentifier)
         {"pl", 1045},
         {"nl", 1043},
         {"nl_BE", 2067},
-        {"sr_RS", 10266},       // Cyrillic is Serbia's likely script
+        {"sr_RS", 10266, 9242}, // Serbia's likely script: Cyrillic for ICU, Latin for Windows
         {"sr_RS@latin", 9242},
         {"ca_ES@valencia", 2051},
         {"de-AT", 3079},        // a language tag as some desktops write it
@@ -77,8 +80,9 @@ TEST(UiLanguageId, LocaleGivesTheWindowsLanguageIdentifier)
         {"de_DE/../../x", 1033},
         {"de_DE@a=b", 1031},    // a modifier that is no POSIX modifier is dropped
     };
+    const bool win32 = text::implementation() == text::Implementation::Win32;
     for (const Row& r : rows)
-        EXPECT_EQ(windowsLanguageIdForLocale(r.locale), r.id) << r.locale;
+        EXPECT_EQ(windowsLanguageIdForLocale(r.locale), win32 && r.win32 ? r.win32 : r.id) << r.locale;
     EXPECT_EQ(windowsLanguageIdForLocale(std::string(10000, 'd')), 1033);
 }
 

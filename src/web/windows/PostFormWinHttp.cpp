@@ -62,6 +62,93 @@ std::wstring queryHeader(HINTERNET request, DWORD info)
     return value;
 }
 
+// Ends a request that has lasted longer than its bound in all by closing its handle, which makes
+// the call waiting on it fail. WinHTTP's own time-outs bound each wait only: a server that sends
+// a byte now and then would hold the caller for ever.
+class Deadline {
+public:
+    Deadline(Handle& request, DWORD ms) : m_request(request)
+    {
+        if (!CreateTimerQueueTimer(&m_timer, nullptr, expire, this, ms, 0, WT_EXECUTEONLYONCE))
+            m_timer = nullptr;
+    }
+    // Before the request's handle is closed: waits for an expiry in progress, and the handle the
+    // expiry closed is not closed again.
+    ~Deadline()
+    {
+        if (m_timer)
+            DeleteTimerQueueTimer(nullptr, m_timer, INVALID_HANDLE_VALUE);
+        if (m_expired)
+            m_request.h = nullptr;
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+    bool armed() const { return m_timer != nullptr; }
+    // Ends the watch; true when the request was ended by it.
+    bool finish()
+    {
+        if (m_timer) {
+            DeleteTimerQueueTimer(nullptr, m_timer, INVALID_HANDLE_VALUE);
+            m_timer = nullptr;
+        }
+        return m_expired;
+    }
+
+private:
+    static void CALLBACK expire(void* self, BOOLEAN)
+    {
+        auto* d = static_cast<Deadline*>(self);
+        d->m_expired = true;
+        WinHttpCloseHandle(d->m_request.h);
+    }
+    Handle& m_request;
+    HANDLE m_timer = nullptr;
+    volatile bool m_expired = false;  // written by the timer's thread before DeleteTimerQueueTimer returns
+};
+
+// Sends the request and takes the reply: the part of a post that waits on the server.
+std::string exchange(HINTERNET request, bool secure, const std::vector<std::string>& fields)
+{
+    const std::wstring headers = secure ? L"Content-Type: application/x-www-form-urlencoded; charset=utf-8\r\n"
+                                          L"Connection: close\r\n"
+                                        : L"Content-Type: application/x-www-form-urlencoded\r\n";
+    std::string body = EncodeFormFields(fields);
+    if (!WinHttpSendRequest(request, headers.c_str(), DWORD(headers.size()), body.data(), DWORD(body.size()),
+                            DWORD(body.size()), 0))
+        fail("The request failed");
+    if (!WinHttpReceiveResponse(request, nullptr))
+        fail("No reply");
+
+    DWORD status = 0, size = sizeof(status);
+    if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
+                             &status, &size, WINHTTP_NO_HEADER_INDEX))
+        fail("The reply has no status");
+    // The secure path returns the body of any status; the plain path only of a success.
+    if (!secure && (status < 200 || status > 299)) {
+        const std::string text = utf8FromWide(queryHeader(request, WINHTTP_QUERY_STATUS_TEXT));
+        throw std::runtime_error("HTTP status " + std::to_string(status) + (text.empty() ? "" : " " + text));
+    }
+
+    std::string reply;
+    for (;;) {
+        DWORD available = 0;
+        if (!WinHttpQueryDataAvailable(request, &available))
+            fail("The reply broke off");
+        if (available == 0)
+            break;
+        if (available > MaxReplyBytes - reply.size())
+            throw std::runtime_error("The reply is larger than " + std::to_string(MaxReplyBytes / 1024) + " KiB");
+        const std::size_t at = reply.size();
+        reply.resize(at + available);
+        DWORD got = 0;
+        if (!WinHttpReadData(request, reply.data() + at, available, &got))
+            fail("The reply broke off");
+        reply.resize(at + got);
+    }
+    const std::string contentType = utf8FromWide(queryHeader(request, WINHTTP_QUERY_CONTENT_TYPE));
+    return decodeReplyBody(reply, charsetOfContentType(contentType));
+}
+
 } // namespace
 
 std::string FormPosterWinHttp::PostForm(const std::string& address, const std::vector<std::string>& fields,
@@ -114,44 +201,25 @@ std::string FormPosterWinHttp::PostForm(const std::string& address, const std::v
     if (!WinHttpSetOption(request.h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &replyWait, sizeof(replyWait)))
         fail("Cannot set the time-outs");
 
-    const std::wstring headers = secure ? L"Content-Type: application/x-www-form-urlencoded; charset=utf-8\r\n"
-                                          L"Connection: close\r\n"
-                                        : L"Content-Type: application/x-www-form-urlencoded\r\n";
-    std::string body = EncodeFormFields(fields);
-    if (!WinHttpSendRequest(request.h, headers.c_str(), DWORD(headers.size()), body.data(), DWORD(body.size()),
-                            DWORD(body.size()), 0))
-        fail("The request failed");
-    if (!WinHttpReceiveResponse(request.h, nullptr))
-        fail("No reply");
-
-    DWORD status = 0, size = sizeof(status);
-    if (!WinHttpQueryHeaders(request.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
-                             &status, &size, WINHTTP_NO_HEADER_INDEX))
-        fail("The reply has no status");
-    // The secure path returns the body of any status; the plain path only of a success.
-    if (!secure && (status < 200 || status > 299)) {
-        const std::string text = utf8FromWide(queryHeader(request.h, WINHTTP_QUERY_STATUS_TEXT));
-        throw std::runtime_error("HTTP status " + std::to_string(status) + (text.empty() ? "" : " " + text));
-    }
-
+    // One attempt lasts three time-outs at most, as the other platforms' clients keep it.
+    Deadline deadline(request, DWORD(std::min<long long>(3LL * timeout, MAXDWORD - 1)));
+    if (!deadline.armed())
+        fail("Cannot watch the request's time");
+    const auto overTime = [&] {
+        return std::runtime_error("Timeout was reached: the reply took longer than " + std::to_string(3LL * timeout) +
+                                  " milliseconds in all");
+    };
     std::string reply;
-    for (;;) {
-        DWORD available = 0;
-        if (!WinHttpQueryDataAvailable(request.h, &available))
-            fail("The reply broke off");
-        if (available == 0)
-            break;
-        if (available > MaxReplyBytes - reply.size())
-            throw std::runtime_error("The reply is larger than " + std::to_string(MaxReplyBytes / 1024) + " KiB");
-        const std::size_t at = reply.size();
-        reply.resize(at + available);
-        DWORD got = 0;
-        if (!WinHttpReadData(request.h, reply.data() + at, available, &got))
-            fail("The reply broke off");
-        reply.resize(at + got);
+    try {
+        reply = exchange(request.h, secure, fields);
+    } catch (const std::exception&) {
+        if (deadline.finish())
+            throw overTime();
+        throw;
     }
-    const std::string contentType = utf8FromWide(queryHeader(request.h, WINHTTP_QUERY_CONTENT_TYPE));
-    return decodeReplyBody(reply, charsetOfContentType(contentType));
+    if (deadline.finish())
+        throw overTime();
+    return reply;
 }
 
 } // namespace voxmira

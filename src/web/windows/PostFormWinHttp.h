@@ -9,10 +9,9 @@ namespace voxmira {
 class FormPosterWinHttp : public FormPoster {
 public:
     void prepare() override {}  // WinHTTP needs no set-up for the run
-    // As FormPoster::PostForm says, with two differences: the bound of one attempt is each
-    // phase's time-out (resolve, connect, send, each wait for the reply), not three times the
-    // time-out in all; and trusting certificates of one's own (options.trustedCertificatesPem) is
-    // refused with an error, never by switching the system's checks off.
+    // As FormPoster::PostForm says, with one difference: trusting certificates of one's own
+    // (options.trustedCertificatesPem) is refused with an error, never done by switching the
+    // system's checks off.
     std::string PostForm(const std::string& address, const std::vector<std::string>& fields, int timeoutMs,
                          const PostFormOptions& options) override;
     // A request still running when the program ends ends with the process.

@@ -55,6 +55,8 @@ public:
     {
         return scheme + std::string("127.0.0.1:") + std::to_string(m_port) + "/php/check2.php";
     }
+    bool drip = false;  // answer slowly instead, set before the first request
+
     std::vector<Received> received() const
     {
         std::lock_guard lock(m_mutex);
@@ -100,7 +102,14 @@ private:
                 m_received.push_back(r);
             }
             const std::string reply = m_answer(r);
-            if (reply.empty()) {
+            if (drip) {
+                // Headers at once, then the body a byte every 300 ms: 6 s for 20 bytes.
+                const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 20\r\n\r\n";
+                send(c, head.data(), int(head.size()), 0);
+                for (int i = 0; i < 20 && WaitForSingleObject(m_stop, 300) == WAIT_TIMEOUT; ++i)
+                    if (send(c, "x", 1, 0) != 1)
+                        break;
+            } else if (reply.empty()) {
                 WaitForSingleObject(m_stop, 10000);  // holds the connection without a word until the end
             } else {
                 send(c, reply.data(), int(reply.size()), 0);
@@ -205,6 +214,24 @@ TEST(PostFormWinHttp, ASilentServerEndsTheAttemptAfterTheTimeOut)
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, std::chrono::milliseconds(400));
     EXPECT_LT(took, std::chrono::seconds(5));  // generous: only a wait for the server's end fails this
+}
+
+// A server that sends a byte now and then never lets one wait run out: the attempt still ends
+// after three time-outs in all.
+TEST(PostFormWinHttp, ASlowDripEndsAfterThreeTimeOutsInAll)
+{
+    LoopbackServer server([](const Received&) { return std::string(); });
+    server.drip = true;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        FormPosterWinHttp().PostForm(server.address(), {"a=1"}, 500, {});
+        FAIL() << "a reply that takes 6 s was taken";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("in all"), std::string::npos) << e.what();
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(1400));
+    EXPECT_LT(took, std::chrono::seconds(5));  // generous: only a wait for the whole reply fails this
 }
 
 TEST(PostFormWinHttp, TheSchemeChoosesThePath)

@@ -1,5 +1,5 @@
 // The registry hive suite on the system registry (HKEY_LOCAL_MACHINE), below a key of the
-// test's own, and on the in-memory hive in the same program.
+// test's own. The in-memory hive runs the same suite in the speech core's unit tests.
 #include "speech/windows/RegistryHiveWin32.h"
 #include "support/RegistryHiveSuite.h"
 #include "windows/WideText.h"
@@ -204,25 +204,8 @@ private:
     std::vector<std::wstring> m_denied;
 };
 
-class MemoryBench : public HiveBench {
-public:
-    RegistryHive& hive() override { return m_hive; }
-    void setValue(const std::string& path, const std::string& name, Type type, const std::string& data) override
-    {
-        m_hive.setValue(path, name, type, data);
-    }
-    bool keyExists(const std::string& path) override { return m_hive.keyExists(path); }
-    std::optional<Value> value(const std::string& path, const std::string& name) override { return m_hive.value(path, name); }
-    void denyWrite(const std::string& path) override { m_hive.denyWrite(path); }
-    std::string dump() override { return m_hive.dump(); }
-
-private:
-    RegistryHiveMemory m_hive;
-};
-
 INSTANTIATE_TEST_SUITE_P(Hives, RegistryHiveSuite,
-                         ::testing::Values(HiveBenchFactory{"win32_hklm", [] { return std::make_unique<Win32Bench>(); }},
-                                           HiveBenchFactory{"memory", [] { return std::make_unique<MemoryBench>(); }}),
+                         ::testing::Values(HiveBenchFactory{"win32_hklm", [] { return std::make_unique<Win32Bench>(); }}),
                          hiveBenchName);
 
 } // namespace

@@ -19,6 +19,7 @@ endforeach()
 # helpers of src/windows.
 add_library(windows_platform INTERFACE)
 target_include_directories(windows_platform INTERFACE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(windows_platform INTERFACE common)
 target_compile_definitions(windows_platform INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 foreach(sub IN LISTS VOXMIRA_SUBSYSTEMS)
   if(EXISTS ${CMAKE_SOURCE_DIR}/src/${sub}/windows/CMakeLists.txt)

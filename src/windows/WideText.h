@@ -1,6 +1,8 @@
 #pragma once
 // UTF-8 and UTF-16 at the Windows API's edge: the program keeps UTF-8 (or UTF-16 where the
 // reading loop counts code units), the API takes and gives UTF-16.
+#include "common/Utf8.h"
+
 #include <windows.h>
 
 #include <string>
@@ -8,26 +10,17 @@
 
 namespace voxmira {
 
-// Invalid UTF-8 becomes U+FFFD, as the system converts it.
+// The same conversions as everywhere else in the program (common/Utf8.h): wchar_t is UTF-16 on
+// Windows. Invalid UTF-8 and lone surrogates become U+FFFD.
 inline std::wstring wideFromUtf8(std::string_view text)
 {
-    if (text.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
+    const std::u16string units = utf8ToUtf16(text);
+    return std::wstring(units.begin(), units.end());
 }
 
-// A lone surrogate becomes U+FFFD.
 inline std::string utf8FromWide(std::wstring_view text)
 {
-    if (text.empty())
-        return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
+    return utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
 }
 
 // wchar_t is UTF-16 on Windows: the same code units.

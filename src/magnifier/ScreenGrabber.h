@@ -20,7 +20,7 @@ public:
     virtual ZoomSize virtualScreenSize() = 0;
     // Copies an area of the screen; what lies outside the screen comes out black. The pixels are
     // 0x??RRGGBB words whose top byte means nothing, owned by the grabber and valid until its next
-    // grab. Empty when the copy failed.
+    // grab or reading of the pointer. Empty when the copy failed.
     virtual std::optional<ConstPixelRows> grab(const ZoomRect& area) = 0;
     // False only when the grabber knows that nothing was drawn in `area` since its last grab, which
     // was of that very area and whose pixels are still what grab returned then: a caller holding

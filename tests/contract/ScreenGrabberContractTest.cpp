@@ -242,6 +242,58 @@ TEST(ScreenGrabberX11, DamageReportsTellWhenAnAreaMustBeCopiedAgain)
     EXPECT_TRUE(g.watchesDamage());
 }
 
+// Frames over an area that changes between them: each grab, whether its copy was asked for with
+// the pointer's position or on its own, shows the area as it was drawn before that frame's pointer
+// reading or later; drawing after the copy shows in the next frame.
+TEST(ScreenGrabberX11, EachFrameOverAChangingAreaShowsItsChange)
+{
+    if (!std::getenv("DISPLAY"))
+        FAIL() << "no X display: run this inside scripts/desktop-session";
+    X11Scene scene(ScreenGrabberX11::Transfer::Automatic);
+    ScreenGrabberX11& g = *scene.real;
+    const ZoomRect area{10, 20, 110, 70};
+    GC gc = XCreateGC(scene.display, scene.windows[0], 0, nullptr);
+    const auto fill = [&](unsigned long colour) {
+        XSetForeground(scene.display, gc, colour);
+        XFillRectangle(scene.display, scene.windows[0], gc, area.left, area.top, unsigned(area.width()),
+                       unsigned(area.height()));
+        XSync(scene.display, False);
+    };
+    // The one colour of the whole copy, or 1 (no colour drawn here) when it is not of one colour.
+    const auto colourOf = [&](const std::optional<ConstPixelRows>& rows) -> std::uint32_t {
+        if (!rows || rows->width != area.width() || rows->height != area.height())
+            return 1;
+        const std::uint32_t first = rows->row(0)[0] & 0xffffffu;
+        for (int y = 0; y < rows->height; ++y)
+            for (int x = 0; x < rows->width; ++x)
+                if ((rows->row(y)[x] & 0xffffffu) != first)
+                    return 1;
+        return first;
+    };
+    for (int frame = 0; frame < 12; ++frame) {
+        const std::uint32_t before = 0x203040u + 0x050301u * std::uint32_t(frame);
+        const std::uint32_t ahead = before ^ 0x404040u;
+        const std::uint32_t during = before ^ 0x808080u;
+        fill(before);
+        ASSERT_TRUE(g.pointerPosition());
+        EXPECT_TRUE(g.mayHaveChanged(area));
+        EXPECT_EQ(colourOf(g.grab(area)), before) << "frame " << frame;
+        // Drawn before the pointer reading, and again after it.
+        fill(ahead);
+        ASSERT_TRUE(g.pointerPosition());
+        fill(during);
+        const std::uint32_t shown = colourOf(g.grab(area));
+        EXPECT_TRUE(shown == ahead || shown == during) << "frame " << frame << std::hex << ": " << shown;
+        ASSERT_TRUE(g.pointerPosition());
+        if (shown != during) {
+            EXPECT_TRUE(g.mayHaveChanged(area)) << "frame " << frame;
+        }
+        EXPECT_EQ(colourOf(g.grab(area)), during) << "frame " << frame;
+    }
+    XFreeGC(scene.display, gc);
+    EXPECT_TRUE(g.watchesDamage());
+}
+
 TEST(ScreenGrabberX11, UnknownDisplayIsAnError)
 {
     EXPECT_THROW(ScreenGrabberX11(":4711"), std::runtime_error);

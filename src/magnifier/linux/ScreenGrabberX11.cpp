@@ -2,16 +2,20 @@
 
 #include "magnifier/linux/ZoomSurfaceX11.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xdamage.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/damage.h>
+#include <xcb/shm.h>
 
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -95,6 +99,13 @@ bool overlaps(const XRectangle& a, const ZoomRect& b)
     return a.x < b.right && b.left < a.x + int(a.width) && a.y < b.bottom && b.top < a.y + int(a.height);
 }
 
+// Whether request number `serial` came at or after `since`, numbers as XCB counts them (the damage
+// reports carry those); only the low 32 bits are compared, which wrap.
+bool atOrAfter(unsigned long serial, std::uint32_t since)
+{
+    return std::int32_t(std::uint32_t(serial) - since) >= 0;
+}
+
 // After this many frames in a row that the damage reports called unchanged, the area is copied
 // anyway and compared, in case this server does not report some drawing (see State::distrust).
 constexpr int CheckDamageEvery = 20;
@@ -106,6 +117,7 @@ constexpr auto FreshRead = std::chrono::milliseconds(2);
 
 struct ScreenGrabberX11::State {
     Display* display = nullptr;
+    xcb_connection_t* xcb = nullptr;  // the same connection, for requests sent together
     Window root = 0;
     Visual* visual = nullptr;
     int depth = 0;
@@ -123,10 +135,11 @@ struct ScreenGrabberX11::State {
     // with its children; each grows a bounding box that the next copy empties.
     int damageEvent = -1;  // the extension's first event code
     Damage damage = 0;     // none: every grab copies
-    bool haveLast = false; // lastArea and lastRows describe the last grab
+    bool watching = false; // lastArea is that of the last copy, made or on its way
+    bool haveLast = false; // and lastRows hold that copy
     ZoomRect lastArea;
     ConstPixelRows lastRows;
-    unsigned long copySerial = 0;  // the request that made the last copy
+    std::uint32_t copySerial = 0;  // the request that made the last copy
     bool drawnSince = true;        // something was drawn in lastArea after that copy
     bool reported = false;         // a report touched lastArea since the last copy began
     int quietFrames = 0;           // frames since the last copy that the reports called unchanged
@@ -134,8 +147,21 @@ struct ScreenGrabberX11::State {
     std::vector<std::uint32_t> checkCopy;
     std::chrono::steady_clock::time_point lastRead;  // the connection was last read then
 
+    // While every frame copies the same area (the screen changes under a resting pointer), the
+    // next frame's copy of it is asked for together with the pointer's position: one trip to the
+    // server per frame instead of two. The frame takes it when its area is that one.
+    bool copiedSinceQuery = false;  // a grab followed the last reading of the pointer
+    struct Ahead {
+        bool pending = false;
+        ZoomRect area;
+        xcb_shm_get_image_cookie_t cookie{};
+    } ahead;
+    std::uint32_t answered = 0;  // the last request an XCB reply answered
+    std::uint32_t capturedSerial = 0;  // the request of capture's last copy
+
     ~State()
     {
+        dropAhead();
         if (damage)
             XDamageDestroy(display, damage);
         dropSharedImage();
@@ -169,7 +195,14 @@ struct ScreenGrabberX11::State {
             mode = QueuedAlready;
         else if (mode != QueuedAlready)
             lastRead = now;
-        while (XEventsQueued(display, mode) > 0) {
+        takeQueued(mode);
+    }
+
+    // What the server sent: with QueuedAfterReading, also what arrived with an XCB reply. The
+    // connection is read once.
+    void takeQueued(int mode)
+    {
+        for (int queued = XEventsQueued(display, mode); queued > 0; queued = XEventsQueued(display, QueuedAlready)) {
             XEvent event;
             XNextEvent(display, &event);
             if (event.type == ConfigureNotify && event.xconfigure.window == root) {
@@ -177,10 +210,10 @@ struct ScreenGrabberX11::State {
                 drawnSince = true;
             } else if (damage && event.type == damageEvent + XDamageNotify) {
                 const auto& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
-                if (haveLast && overlaps(notify.area, lastArea)) {
+                if (watching && overlaps(notify.area, lastArea)) {
                     reported = true;
                     // A report sent before the server made the copy is drawing the copy shows.
-                    if (notify.serial >= copySerial)
+                    if (atOrAfter(notify.serial, copySerial))
                         drawnSince = true;
                 }
             }
@@ -197,11 +230,15 @@ struct ScreenGrabberX11::State {
         XSync(display, False);
         if (takeLastError(display) != Success)
             damage = 0;
+        // Reports are reset through XCB, in the same write as the frame's other requests; XCB
+        // looks the extension up once, now rather than during a frame.
+        if (damage && !xcb_get_extension_data(xcb, &xcb_damage_id))
+            distrust();
     }
 
     bool mayHaveChanged(const ZoomRect& area)
     {
-        if (!damage)
+        if (!damage || (ahead.pending && ahead.area == area))
             return true;
         takeEvents(QueuedAfterReading);
         if (!haveLast || drawnSince || area != lastArea)
@@ -222,7 +259,8 @@ struct ScreenGrabberX11::State {
         damage = 0;
     }
 
-    // Called around each copy of the screen.
+    // Called around each copy of the screen: before it is asked for, once it is asked for (the
+    // request's number), and once it is made.
     void beforeCopy(const ZoomRect& area)
     {
         takeEvents(QueuedAlready);
@@ -234,22 +272,28 @@ struct ScreenGrabberX11::State {
                 checkCopy.insert(checkCopy.end(), lastRows.row(y), lastRows.row(y) + lastRows.width);
         }
         haveLast = false;
+        watching = false;
         if (damage)
-            XDamageSubtract(display, damage, None, None);
-        copySerial = NextRequest(display);
+            xcb_damage_subtract(xcb, xcb_damage_damage_t(damage), XCB_NONE, XCB_NONE);
     }
 
-    void afterCopy(const ZoomRect& area, const ConstPixelRows& rows)
+    void copyAsked(const ZoomRect& area, std::uint32_t serial)
     {
-        haveLast = true;
+        watching = true;
         lastArea = area;
-        lastRows = rows;
+        copySerial = serial;
         drawnSince = false;
         reported = false;
         quietFrames = 0;
+    }
+
+    void afterCopy(const ConstPixelRows& rows)
+    {
+        haveLast = true;
+        lastRows = rows;
         if (checkCopy.empty())
             return;
-        takeEvents(QueuedAlready);  // what arrived while the copy was made
+        takeQueued(QueuedAfterReading);  // what arrived while the copy was made
         bool same = true;
         for (int y = 0; y < rows.height && same; ++y)
             same = std::memcmp(rows.row(y), checkCopy.data() + std::size_t(y) * rows.width, std::size_t(rows.width) * 4) == 0;
@@ -330,9 +374,16 @@ struct ScreenGrabberX11::State {
     {
         if (sharedMemory) {
             if (ensureSharedImage(r.width(), r.height())) {
-                takeLastError(display);
-                if (!XShmGetImage(display, root, shmImage, r.left, r.top, AllPlanes))
+                // Through XCB, whose request numbers the damage reports carry.
+                const xcb_shm_get_image_cookie_t copy = shmCopy(r);
+                xcb_generic_error_t* error = nullptr;
+                xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(xcb, copy, &error);
+                std::free(error);
+                answered = copy.sequence;
+                if (!reply)
                     return std::nullopt;
+                std::free(reply);
+                capturedSerial = copy.sequence;
                 return pixelsOf(shmImage, true);
             }
             // Refused (a server on another machine cannot see our memory): plain copies from now on.
@@ -342,9 +393,93 @@ struct ScreenGrabberX11::State {
         XImage* image = XGetImage(display, root, r.left, r.top, unsigned(r.width()), unsigned(r.height()), AllPlanes, ZPixmap);
         if (!image)
             return std::nullopt;
+        // Xlib numbers its requests apart from XCB: the copy counts from the last request XCB
+        // knows answered, which may make a report from before it count as drawing after it.
+        capturedSerial = answered;
         const ConstPixelRows pixels = pixelsOf(image, false);
         XDestroyImage(image);
         return pixels;
+    }
+
+    // The pointer's position in one round trip; with it the copy of the last frame's area, when the
+    // last reading was followed by a copy and that area is known to have changed since (so a frame
+    // over a still screen still copies nothing).
+    std::optional<ZoomPoint> pointer()
+    {
+        dropAhead();
+        const ZoomRect area = lastArea;
+        bool copyAhead = copiedSinceQuery && haveLast && watching && !checkNext && shmImage
+            && shmImage->width == area.width() && shmImage->height == area.height() && area.left >= 0 && area.top >= 0
+            && area.right <= rootSize.width && area.bottom <= rootSize.height;
+        copiedSinceQuery = false;
+        if (copyAhead && damage) {
+            takeQueued(QueuedAfterReading);
+            copyAhead = drawnSince;
+        }
+        if (copyAhead)
+            beforeCopy(area);
+        const xcb_query_pointer_cookie_t query = xcb_query_pointer(xcb, xcb_window_t(root));
+        if (copyAhead) {
+            ahead.cookie = shmCopy(area);
+            ahead.pending = true;
+            ahead.area = area;
+            copyAsked(area, ahead.cookie.sequence);
+        }
+        xcb_generic_error_t* error = nullptr;
+        xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(xcb, query, &error);
+        std::free(error);
+        answered = query.sequence;
+        // The reply brought along what the server sent before it: taken off the queue now, so that
+        // it cannot pile up while the pointer is read and no frames are made (magnifier off,
+        // pointer over the window).
+        lastRead = std::chrono::steady_clock::now();
+        takeQueued(QueuedAfterReading);
+        if (!reply)
+            return std::nullopt;
+        const bool onScreen = reply->same_screen;
+        const ZoomPoint position{reply->root_x, reply->root_y};
+        std::free(reply);
+        if (!onScreen)
+            return std::nullopt;  // on another screen of the display
+        return position;
+    }
+
+    xcb_shm_get_image_cookie_t shmCopy(const ZoomRect& r)
+    {
+        return xcb_shm_get_image(xcb, xcb_drawable_t(root), std::int16_t(r.left), std::int16_t(r.top), std::uint16_t(r.width()),
+                                 std::uint16_t(r.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_shm_seg_t(shmInfo.shmseg), 0);
+    }
+
+    std::optional<ConstPixelRows> takeAhead()
+    {
+        ahead.pending = false;
+        xcb_generic_error_t* error = nullptr;
+        xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(xcb, ahead.cookie, &error);
+        std::free(error);
+        answered = ahead.cookie.sequence;
+        if (!reply) {
+            watching = false;
+            return std::nullopt;
+        }
+        std::free(reply);
+        const ConstPixelRows rows = pixelsOf(shmImage, true);
+        afterCopy(rows);
+        return rows;
+    }
+
+    // A copy asked for ahead that the frame did not take: what it holds is unknown to the frame.
+    void dropAhead()
+    {
+        if (!ahead.pending)
+            return;
+        xcb_discard_reply(xcb, ahead.cookie.sequence);
+        ahead.pending = false;
+        watching = false;
+    }
+
+    bool processed(unsigned long serial) const
+    {
+        return atOrAfter(answered, std::uint32_t(serial));
     }
 };
 
@@ -356,6 +491,7 @@ ScreenGrabberX11::ScreenGrabberX11(const std::string& displayName, Transfer tran
         throw std::runtime_error(std::string("Cannot open the X display \"") + (name ? name : "") + "\"");
     }
     quietenErrors(m->display);
+    m->xcb = XGetXCBConnection(m->display);
     const int screen = DefaultScreen(m->display);
     m->root = RootWindow(m->display, screen);
     m->visual = DefaultVisual(m->display, screen);
@@ -376,18 +512,7 @@ bool ScreenGrabberX11::usesSharedMemory() const
 
 std::optional<ZoomPoint> ScreenGrabberX11::pointerPosition()
 {
-    Window rootReturn = 0, child = 0;
-    int rootX = 0, rootY = 0, winX = 0, winY = 0;
-    unsigned int buttons = 0;
-    const bool onScreen = XQueryPointer(m->display, m->root, &rootReturn, &child, &rootX, &rootY, &winX, &winY, &buttons);
-    // The reply brought along what the server sent before it: taken off the queue now, so that it
-    // cannot pile up while the pointer is read and no frames are made (magnifier off, pointer
-    // over the window).
-    m->lastRead = std::chrono::steady_clock::now();
-    m->takeEvents(QueuedAlready);
-    if (!onScreen)
-        return std::nullopt;  // on another screen of the display
-    return ZoomPoint{rootX, rootY};
+    return m->pointer();
 }
 
 ZoomSize ScreenGrabberX11::screenSize()
@@ -410,7 +535,9 @@ bool ScreenGrabberX11::mayHaveChanged(const ZoomRect& area)
 std::unique_ptr<ZoomSurface> ScreenGrabberX11::surfaceFor(std::uintptr_t window)
 {
     Display* display = m->display;
-    return ZoomSurfaceX11::create(display, window, [display] { return takeLastError(display); });
+    State* state = m.get();
+    return ZoomSurfaceX11::create(display, window, [display] { return takeLastError(display); },
+                                  [state](unsigned long serial) { return state->processed(serial); });
 }
 
 bool ScreenGrabberX11::watchesDamage() const
@@ -422,10 +549,21 @@ std::optional<ConstPixelRows> ScreenGrabberX11::grab(const ZoomRect& area)
 {
     if (area.width() <= 0 || area.height() <= 0)
         return ConstPixelRows{};
+    if (m->ahead.pending && m->ahead.area == area) {
+        std::optional<ConstPixelRows> rows = m->takeAhead();
+        m->copiedSinceQuery = rows.has_value();
+        return rows;
+    }
+    m->dropAhead();
     m->beforeCopy(area);
+    // An area wholly off the screen is copied without a request: nothing drawn there shows.
+    m->capturedSerial = m->answered;
     std::optional<ConstPixelRows> rows = copy(area);
-    if (rows)
-        m->afterCopy(area, *rows);
+    if (rows) {
+        m->copyAsked(area, m->capturedSerial);
+        m->afterCopy(*rows);
+    }
+    m->copiedSinceQuery = rows.has_value();
     return rows;
 }
 

@@ -1,10 +1,12 @@
 #include "magnifier/linux/ZoomSurfaceX11.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/shm.h>
 
 #include <cstring>
 
@@ -14,13 +16,16 @@ struct ZoomSurfaceX11::Shared {
     XShmSegmentInfo info{};
 };
 
-ZoomSurfaceX11::ZoomSurfaceX11(Display* display, unsigned long window, std::function<int()> lastError)
-    : m_display(display), m_window(window), m_lastError(std::move(lastError)), m_shared(std::make_unique<Shared>())
+ZoomSurfaceX11::ZoomSurfaceX11(Display* display, unsigned long window, std::function<int()> lastError,
+                               std::function<bool(unsigned long)> processed)
+    : m_display(display), m_window(window), m_lastError(std::move(lastError)), m_processed(std::move(processed)),
+      m_shared(std::make_unique<Shared>())
 {
 }
 
 std::unique_ptr<ZoomSurfaceX11> ZoomSurfaceX11::create(Display* display, unsigned long window,
-                                                       std::function<int()> lastError)
+                                                       std::function<int()> lastError,
+                                                       std::function<bool(unsigned long)> processed)
 {
     if (!display || !window || !XShmQueryExtension(display))
         return nullptr;
@@ -31,7 +36,7 @@ std::unique_ptr<ZoomSurfaceX11> ZoomSurfaceX11::create(Display* display, unsigne
     if ((a.depth != 24 && a.depth != 32) || a.visual->red_mask != 0xff0000 || a.visual->green_mask != 0xff00 ||
         a.visual->blue_mask != 0xff)
         return nullptr;
-    std::unique_ptr<ZoomSurfaceX11> s(new ZoomSurfaceX11(display, window, std::move(lastError)));
+    std::unique_ptr<ZoomSurfaceX11> s(new ZoomSurfaceX11(display, window, std::move(lastError), std::move(processed)));
     s->m_visual = a.visual;
     s->m_depth = a.depth;
     s->m_gc = XCreateGC(display, window, 0, nullptr);
@@ -58,20 +63,19 @@ void ZoomSurfaceX11::dropImage()
     shmdt(m_shared->info.shmaddr);
     m_image = nullptr;
     m_shared->info = {};
-    m_putRequest = 0;
+    m_putPending = false;
 }
 
 // The server reads the picture while it handles the put request: it must be done before the
-// picture is drawn on again. Frames are 25 ms apart and every frame's pointer query and screen copy
-// are answered after it, so this rarely waits.
+// picture is drawn on again. Frames are 25 ms apart and every frame's pointer query is answered
+// after it, so this rarely looks at the connection, let alone waits.
 void ZoomSurfaceX11::waitUntilShown()
 {
-    if (m_putRequest == 0)
+    if (!m_putPending)
         return;
-    XEventsQueued(m_display, QueuedAfterReading);
-    if (LastKnownRequestProcessed(m_display) < m_putRequest)
+    m_putPending = false;
+    if (!m_processed(m_putRequest))
         XSync(m_display, False);
-    m_putRequest = 0;
 }
 
 PixelRows ZoomSurfaceX11::picture(int width, int height)
@@ -124,10 +128,15 @@ void ZoomSurfaceX11::show()
 {
     if (!m_image)
         return;
-    m_putRequest = NextRequest(m_display);
-    XShmPutImage(m_display, m_window, m_gc, m_image, 0, 0, 0, 0, unsigned(m_image->width), unsigned(m_image->height),
-                 False);
-    XFlush(m_display);
+    // Through XCB, which numbers the requests the way the grabber counts what was answered.
+    xcb_connection_t* c = XGetXCBConnection(m_display);
+    const auto w = std::uint16_t(m_image->width), h = std::uint16_t(m_image->height);
+    const xcb_void_cookie_t put = xcb_shm_put_image(c, xcb_drawable_t(m_window), xcb_gcontext_t(XGContextFromGC(m_gc)), w,
+                                                    h, 0, 0, w, h, 0, 0, std::uint8_t(m_depth), XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                                    0, xcb_shm_seg_t(m_shared->info.shmseg), 0);
+    m_putRequest = put.sequence;
+    m_putPending = true;
+    xcb_flush(c);
 }
 
 void ZoomSurfaceX11::fill(std::uint32_t rgb)

@@ -16,10 +16,12 @@ namespace voxmira {
 class ZoomSurfaceX11 : public ZoomSurface {
 public:
     // lastError: the connection's last protocol error (Success when none), taken and cleared.
+    // processed: whether the server is known to have handled the request of that number.
     // Null when the window's pixels are not 32-bit 0x??RRGGBB words or the server shares no
     // memory with us.
     static std::unique_ptr<ZoomSurfaceX11> create(_XDisplay* display, unsigned long window,
-                                                  std::function<int()> lastError);
+                                                  std::function<int()> lastError,
+                                                  std::function<bool(unsigned long)> processed);
     ~ZoomSurfaceX11() override;
     ZoomSurfaceX11(const ZoomSurfaceX11&) = delete;
     ZoomSurfaceX11& operator=(const ZoomSurfaceX11&) = delete;
@@ -29,20 +31,23 @@ public:
     void fill(std::uint32_t rgb) override;
 
 private:
-    ZoomSurfaceX11(_XDisplay* display, unsigned long window, std::function<int()> lastError);
+    ZoomSurfaceX11(_XDisplay* display, unsigned long window, std::function<int()> lastError,
+                   std::function<bool(unsigned long)> processed);
     void dropImage();
     void waitUntilShown();
 
     _XDisplay* m_display;
     unsigned long m_window;
     std::function<int()> m_lastError;
+    std::function<bool(unsigned long)> m_processed;
     void* m_visual = nullptr;
     int m_depth = 0;
     _XGC* m_gc = nullptr;
     _XImage* m_image = nullptr;
     struct Shared;
     std::unique_ptr<Shared> m_shared;
-    unsigned long m_putRequest = 0;  // the request that shows the picture; 0: none pending
+    bool m_putPending = false;       // the server may not have shown the picture yet
+    unsigned long m_putRequest = 0;  // the request that shows it
 };
 
 } // namespace voxmira

@@ -19,6 +19,24 @@ def placement_of(values):
     return tuple(int(values[k]) for k in ("Left", "Top", "Width", "Height"))
 
 
+def framed(p, mode):
+    """In the wm mode, waits until the window manager has framed the window and the frame has
+    stopped moving. A resize sent earlier races the frame's own move: the program would see the
+    new size before the new position and store the position from before the frame."""
+    if mode != "wm":
+        return
+    wait_until("the frame's extents", lambda: "=" in run("xprop", "-id", p.wid, "_NET_FRAME_EXTENTS", check=False))
+    last = None
+    end = time.monotonic() + 10
+    while time.monotonic() < end:
+        time.sleep(0.3)
+        now = p.outer_geometry()
+        if now == last:
+            return
+        last = now
+    raise AssertionError("the frame kept moving")
+
+
 def case_title_and_fresh_start_writes_nothing(build, mode):
     p = Program(build)
     try:
@@ -33,6 +51,7 @@ def case_title_and_fresh_start_writes_nothing(build, mode):
 def case_resize_writes_placement(build, mode):
     p = Program(build)
     try:
+        framed(p, mode)
         run("xdotool", "windowsize", p.wid, "600", "300")
         values = wait_until("the new placement in settings.ini",
                             lambda: (v := p.settings()) and v.get("WindowState") == "Normal"
@@ -59,6 +78,7 @@ def case_restart_restores_placement_without_drift(build, mode):
 def case_maximize_minimize_and_close(build, mode):
     p = Program(build)
     try:
+        framed(p, mode)
         run("xdotool", "windowsize", p.wid, "560", "280")
         normal = wait_until("the normal placement", lambda: (v := p.settings()) and v.get("WindowState") == "Normal"
                             and placement_of(v) == p.outer_geometry() and v)

@@ -16,7 +16,11 @@ the clock-tick figures of programs that wake briefly and often can be off either
 Beside each program's figures, the X server's (Xvfb's) CPU over the same window, measured the
 same two ways ("+X"): work the program hands to the server counts too. The ratio compares the
 program and the server together, exact figures.
-Frames are counted at the nominal 40 per second for both programs.
+On the changing screen the frames are the ones each program really showed, counted from the X
+server's damage reports (bench_frame_counter): xzoom sleeps its delay after each frame, so it
+makes fewer than 40 a second, and dividing by the nominal rate would favour it; "fps" gives the
+counted rate. Over the still screen the program shows no new frame at all, so there both are
+given per 25 ms.
 """
 import contextlib
 import os
@@ -32,6 +36,7 @@ POINTER = (640, 700)
 FIXTURE = (0, 300, 1280, 724)
 VIEW = (511, 180)
 RATE = 40
+COUNTER = None  # bench_frame_counter, set by main
 
 
 def cpu_seconds(pid):
@@ -73,17 +78,38 @@ def x_server_pid():
     return int(pid)
 
 
-def measure(pid, seconds):
-    """Per frame in ms: the program (clock ticks, exact) and the X server (clock ticks, exact)."""
+def measure(pid, seconds, view=None):
+    """Per frame in ms: the program (clock ticks, exact) and the X server (clock ticks, exact), and
+    the frames per second. With `view` (x, y, w, h on the screen) the frames are those counted
+    there; without, the nominal rate (a program that shows none)."""
     settle(pid)
     server = x_server_pid()
+    counter = None
+    if view:
+        counter = subprocess.Popen([COUNTER, *map(str, view), str(seconds)], stdout=subprocess.PIPE, text=True)
+        time.sleep(0.2)  # connected and watching before the window opens
     c0, e0, t0 = cpu_seconds(pid), cpu_exact_seconds(pid), time.monotonic()
     s0, se0 = cpu_seconds(server), cpu_exact_seconds(server)
     time.sleep(seconds)
     c1, e1, t1 = cpu_seconds(pid), cpu_exact_seconds(pid), time.monotonic()
     s1, se1 = cpu_seconds(server), cpu_exact_seconds(server)
-    frames = (t1 - t0) * RATE
-    return tuple(v * 1000.0 / frames for v in (c1 - c0, e1 - e0, s1 - s0, se1 - se0))
+    if counter:
+        out, _ = counter.communicate(timeout=30)
+        if counter.returncode != 0 or not out.strip():
+            raise SystemExit(f"zoom_cpu.py: the frame counter failed ({counter.returncode})")
+        # The counter watched 0.2 s less than the window: scaled to it.
+        frames = int(out) * (t1 - t0) / seconds
+    else:
+        frames = (t1 - t0) * RATE
+    if frames <= 0:
+        raise SystemExit("zoom_cpu.py: no frame was shown while measuring")
+    return tuple(v * 1000.0 / frames for v in (c1 - c0, e1 - e0, s1 - s0, se1 - se0)) + (frames / (t1 - t0),)
+
+
+def client_area(wid):
+    info = run("xwininfo", "-id", wid)
+    field = lambda name: int(info.split(name + ":")[1].split()[0])
+    return field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")
 
 
 def view_top(fixture, wid):
@@ -95,14 +121,15 @@ def view_top(fixture, wid):
     return top, w, h
 
 
-def voxmira(build, fixture, step, seconds, pointer):
+def voxmira(build, fixture, step, seconds, pointer, counted):
     p = Program(build, f"[Settings]\r\nLeft=20\r\nTop=20\r\nMagnification={step}\r\nTTS=OFF\r\n")
     try:
         run("xdotool", "mousemove", *map(str, pointer))
         top, _, _ = wait_until("the magnified view", lambda: (v := view_top(fixture, p.wid))[0] is not None and v)
         run("xdotool", "windowsize", p.wid, str(VIEW[0]), str(VIEW[1] + top))
         wait_until("the 511 x 180 view", lambda: (v := view_top(fixture, p.wid)) == (top, VIEW[0], VIEW[1] + top))
-        return measure(p.proc.pid, seconds)
+        x, y, _, _ = client_area(p.wid)
+        return measure(p.proc.pid, seconds, (x, y + top, VIEW[0], VIEW[1]) if counted else None)
     finally:
         p.stop()
 
@@ -112,21 +139,22 @@ def voxmira_idle(build, seconds):
     p = Program(build, "[Settings]\r\nLeft=20\r\nTop=20\r\nTTS=OFF\r\nZoom=OFF\r\n")
     try:
         run("xdotool", "mousemove", *map(str, POINTER))
-        return measure(p.proc.pid, seconds)
+        return measure(p.proc.pid, seconds)[:4]
     finally:
         p.stop()
 
 
-def xzoom(mag, seconds, pointer):
+def xzoom(mag, seconds, pointer, counted):
     sx, sy = pointer[0] - VIEW[0] // (2 * mag), pointer[1] - VIEW[1] // (2 * mag)
     proc = subprocess.Popen(["xzoom", "-mag", str(mag), "-delay", "25", "-source", f"+{sx}+{sy}",
                              "-geometry", f"{VIEW[0]}x{VIEW[1]}"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         # xzoom sets no _NET_WM_PID; its title is "xzoom xM".
-        wait_until("xzoom's window", lambda: run("xdotool", "search", "--name", f"^xzoom x{mag}$", check=False).split())
+        wid = wait_until("xzoom's window",
+                         lambda: run("xdotool", "search", "--onlyvisible", "--name", f"^xzoom x{mag}$", check=False).split())
         if proc.poll() is not None:
             raise AssertionError(f"xzoom ended with {proc.returncode}")
-        return measure(proc.pid, seconds)
+        return measure(proc.pid, seconds, client_area(wid[0]) if counted else None)
     finally:
         proc.terminate()
         proc.wait(5)
@@ -145,32 +173,35 @@ def fixture_window(fixture_path, mode):
         fixture.wait(5)
 
 
-def table(build, fixture_path, seconds, mode, pointer):
+def table(build, fixture_path, seconds, mode, pointer, counted):
     with fixture_window(fixture_path, mode):
-        print(f"{'factor':>6} {'voxmira ms':>11} {'exact':>7} {'+X':>6} {'exact':>7} {'xzoom ms':>9} {'exact':>7} "
-              f"{'+X':>6} {'exact':>7} {'ratio':>6} {'exact':>6} {'with X':>7}")
+        print(f"{'factor':>6} {'voxmira ms':>11} {'exact':>7} {'+X':>6} {'exact':>7} {'fps':>5} {'xzoom ms':>9} {'exact':>7} "
+              f"{'+X':>6} {'exact':>7} {'fps':>5} {'ratio':>6} {'exact':>6} {'with X':>7}")
         for mag in (2, 4, 8):
-            v_ms, v_exact, vx_ms, vx_exact = voxmira(build, fixture_path, mag // 2, seconds, pointer)
-            x_ms, x_exact, xx_ms, xx_exact = xzoom(mag, seconds, pointer)
-            print(f"{mag:>5}x {v_ms:>11.3f} {v_exact:>7.3f} {vx_ms:>6.3f} {vx_exact:>7.3f} {x_ms:>9.3f} {x_exact:>7.3f} "
-                  f"{xx_ms:>6.3f} {xx_exact:>7.3f} {v_ms / x_ms:>6.2f} {v_exact / x_exact:>6.2f} "
+            v_ms, v_exact, vx_ms, vx_exact, v_fps = voxmira(build, fixture_path, mag // 2, seconds, pointer, counted)
+            x_ms, x_exact, xx_ms, xx_exact, x_fps = xzoom(mag, seconds, pointer, counted)
+            print(f"{mag:>5}x {v_ms:>11.3f} {v_exact:>7.3f} {vx_ms:>6.3f} {vx_exact:>7.3f} {v_fps:>5.1f} {x_ms:>9.3f} "
+                  f"{x_exact:>7.3f} {xx_ms:>6.3f} {xx_exact:>7.3f} {x_fps:>5.1f} {v_ms / x_ms:>6.2f} {v_exact / x_exact:>6.2f} "
                   f"{(v_exact + vx_exact) / (x_exact + xx_exact):>7.2f}", flush=True)
 
 
 def main():
+    global COUNTER
     build, fixture_path = sys.argv[1], sys.argv[2]
+    COUNTER = os.path.join(build, "bench", "bench_frame_counter")
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 20.0
-    print(f"CPU per frame at {RATE} frames/s, {VIEW[0]} x {VIEW[1]} view, {seconds:.0f} s each (target: voxmira under 0.5 ms)")
+    print(f"CPU per frame, {VIEW[0]} x {VIEW[1]} view, {seconds:.0f} s each (target: voxmira with X at or below xzoom with X)")
     with fixture_window(fixture_path, "pattern"):
         idle_ms, idle_exact, idle_x, idle_x_exact = voxmira_idle(build, seconds)
         print(f"voxmira with the magnifier off: {idle_ms:.3f} ms per 25 ms (exact {idle_exact:.3f}); "
               f"X server meanwhile {idle_x:.3f} (exact {idle_x_exact:.3f})", flush=True)
-    print("Pointer resting over a still window:")
-    table(build, fixture_path, seconds, "pattern", POINTER)
+    # Over a still screen the program shows no new frame at all: both are measured per 25 ms.
+    print("Pointer resting over a still window (per 25 ms):")
+    table(build, fixture_path, seconds, "pattern", POINTER, counted=False)
     # The fixture's changing square sits at its window's centre.
     x, y, w, h = FIXTURE
-    print("Pointer resting on a square that changes every 20 ms:")
-    table(build, fixture_path, seconds, "changing", (x + w // 2, y + h // 2))
+    print("Pointer resting on a square that changes every 20 ms (per frame shown):")
+    table(build, fixture_path, seconds, "changing", (x + w // 2, y + h // 2), counted=True)
     return 0
 
 

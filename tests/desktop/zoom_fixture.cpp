@@ -1,8 +1,9 @@
 // Test fixture for the magnifier, a plain X11 program:
 //   zoom_fixture pattern X Y W H   shows a window at X,Y whose every pixel encodes its own screen
 //                                  coordinates; prints "ready" once painted, runs until killed
-//   zoom_fixture changing X Y W H  the same, and a 16 x 16 square at the window's centre flips
-//                                  between white and the pattern every 20 ms
+//   zoom_fixture changing X Y W H  the same, and a 16 x 16 square at the window's centre takes
+//                                  the next of 256 greys every 20 ms, so that two looks at the
+//                                  screen at least 20 ms apart never see it the same
 //   zoom_fixture grab X Y W H      writes that area of the screen to stdout as a binary PPM
 // Encoding of the pixel at screen (x, y), x < 2048 and y < 1024: red = x & 255, green = y & 255,
 // blue = 0x80 | (x >> 8) << 2 | (y >> 8). Blue's top bit keeps every pixel away from black, so
@@ -58,7 +59,7 @@ int runPattern(Display* d, int x, int y, int w, int h, bool changing)
     GC gc = XCreateGC(d, window, 0, nullptr);
     XMapRaised(d, window);
     bool announced = false;
-    bool white = false;
+    unsigned grey = 0;
     const int square = 16, sx = w / 2 - square / 2, sy = h / 2 - square / 2;
     for (;;) {
         if (changing && announced && XPending(d) == 0) {
@@ -67,13 +68,9 @@ int runPattern(Display* d, int x, int y, int w, int h, bool changing)
             FD_SET(ConnectionNumber(d), &fds);
             timeval wait{0, 20000};
             if (select(ConnectionNumber(d) + 1, &fds, nullptr, nullptr, &wait) == 0) {
-                white = !white;
-                if (white) {
-                    XSetForeground(d, gc, WhitePixel(d, screen));
-                    XFillRectangle(d, window, gc, sx, sy, square, square);
-                } else {
-                    XPutImage(d, window, gc, image, sx, sy, sx, sy, square, square);
-                }
+                grey = (grey + 1) & 0xff;
+                XSetForeground(d, gc, grey << 16 | grey << 8 | grey);
+                XFillRectangle(d, window, gc, sx, sy, square, square);
                 XFlush(d);
                 continue;
             }

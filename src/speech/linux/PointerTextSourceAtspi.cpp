@@ -89,7 +89,7 @@ PointerTextSourceAtspi::~PointerTextSourceAtspi()
         std::lock_guard lock(m_mutex);
         m_stop = true;
     }
-    m_changed.notify_all();
+    m_requestMade.notify_all();
     m_worker.join();  // each lookup is bounded by the call time-outs
 }
 
@@ -132,10 +132,17 @@ std::optional<std::u16string> PointerTextSourceAtspi::textAt(ScreenPoint point)
     const bool ready = m_answerPoint == physical;
     m_request = physical;
     const std::uint64_t number = ++m_requested;
-    m_changed.notify_all();
-    if (!ready)
-        m_changed.wait_for(lock, AnswerWait,
-                           [&] { return m_answered >= number || m_answerPoint == physical; });
+    if (ready) {
+        std::optional<std::u16string> answer = m_answer;
+        // Woken after the lock is let go, the worker does not wake only to wait for it.
+        lock.unlock();
+        m_requestMade.notify_one();
+        return answer;
+    }
+    lock.unlock();
+    m_requestMade.notify_one();
+    lock.lock();
+    m_answerMade.wait_for(lock, AnswerWait, [&] { return m_answered >= number || m_answerPoint == physical; });
     return m_answer;
 }
 
@@ -169,7 +176,7 @@ void PointerTextSourceAtspi::run()
         std::uint64_t number = 0;
         {
             std::unique_lock lock(m_mutex);
-            if (!m_changed.wait_for(lock, IdleDrain, [&] { return m_stop || m_request.has_value(); })) {
+            if (!m_requestMade.wait_for(lock, IdleDrain, [&] { return m_stop || m_request.has_value(); })) {
                 lock.unlock();
                 drain();
                 continue;
@@ -208,7 +215,7 @@ void PointerTextSourceAtspi::run()
             m_answerPoint = p;
             m_answered = number;
         }
-        m_changed.notify_all();
+        m_answerMade.notify_all();
         drain();
     }
     g_main_context_pop_thread_default(context);

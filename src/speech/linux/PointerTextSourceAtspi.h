@@ -54,7 +54,8 @@ private:
 
     PhysicalPointer m_pointer;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_requestMade;  // the worker waits on it
+    std::condition_variable m_answerMade;   // textAt waits on it
     bool m_stop = false;
     std::optional<QPoint> m_request;      // physical pixels, not yet taken by the worker
     std::uint64_t m_requested = 0;        // number of the latest request

@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 
 #include <mutex>
 #include <set>
@@ -138,6 +139,15 @@ void X11TopLevelWindows::watch(XID top)
 // Reads what the server sent without waiting: one look at the connection, no round trip.
 void X11TopLevelWindows::takeEvents()
 {
+    // A still pointer over a still desktop asks nothing: then one poll tells that nothing came,
+    // where Xlib's own look reads the socket twice. After a request, the reply may have brought
+    // events along that only Xlib's look moves to its queue.
+    if (XNextRequest(m_display) == m_nextRequestAtLook && XQLength(m_display) == 0) {
+        pollfd p{ConnectionNumber(m_display), POLLIN, 0};
+        if (poll(&p, 1, 0) == 0)
+            return;
+    }
+    m_nextRequestAtLook = XNextRequest(m_display);
     while (XEventsQueued(m_display, QueuedAfterReading) > 0) {
         XEvent e;
         XNextEvent(m_display, &e);

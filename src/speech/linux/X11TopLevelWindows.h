@@ -53,6 +53,7 @@ private:
     std::optional<QPoint> m_lastPoint;
     bool m_stackChanged = true;
     bool m_topChanged = true;
+    unsigned long m_nextRequestAtLook = 0;  // XNextRequest when the connection was last read
 };
 
 } // namespace voxmira

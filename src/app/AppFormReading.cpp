@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QSlider>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -71,11 +72,13 @@ QString ownCaption(QWidget* w, QPoint screenPoint)
 // Whether the point lies in one of the program's own windows, frames included. Only then can
 // widgetAt find anything; it asks the display server which window is on top, round trips that
 // a tick need not make while the pointer is elsewhere.
+// The toolkit's list of windows, not of top-level widgets: that one is made by looking through
+// every widget of the program, on every tick.
 bool overOwnWindow(QPoint screenPoint)
 {
-    const QWidgetList windows = QApplication::topLevelWidgets();
+    const QWindowList windows = QGuiApplication::topLevelWindows();
     return std::any_of(windows.begin(), windows.end(),
-                       [&](const QWidget* w) { return w->isVisible() && w->frameGeometry().contains(screenPoint); });
+                       [&](const QWindow* w) { return w->isVisible() && w->frameGeometry().contains(screenPoint); });
 }
 
 } // namespace

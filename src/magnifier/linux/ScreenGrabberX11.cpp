@@ -67,6 +67,17 @@ void forgetDisplay(Display* display)
     std::erase_if(g_quietDisplays, [display](const auto& entry) { return entry.first == display; });
 }
 
+// An error that came back for one of the grabber's XCB requests, noted as the handler notes those
+// of its Xlib requests.
+void noteError(Display* display, int code)
+{
+    std::lock_guard lock(g_quietMutex);
+    for (auto& [d, last] : g_quietDisplays) {
+        if (d == display)
+            last = code;
+    }
+}
+
 int takeLastError(Display* display)
 {
     std::lock_guard lock(g_quietMutex);
@@ -94,7 +105,7 @@ std::uint32_t channel(unsigned long pixel, unsigned long mask)
     return std::uint32_t((value * 255 + max / 2) / max);
 }
 
-bool overlaps(const XRectangle& a, const ZoomRect& b)
+bool overlaps(const xcb_rectangle_t& a, const ZoomRect& b)
 {
     return a.x < b.right && b.left < a.x + int(a.width) && a.y < b.bottom && b.top < a.y + int(a.height);
 }
@@ -112,6 +123,10 @@ constexpr int CheckDamageEvery = 20;
 // How long what was read from the connection counts as all there is (a frame's calls follow one
 // another within microseconds; frames are 25 ms apart).
 constexpr auto FreshRead = std::chrono::milliseconds(2);
+
+// How much a look at the events takes: what XCB has already read, or also what the connection
+// holds now.
+enum class Look { Queued, Read };
 
 } // namespace
 
@@ -186,61 +201,80 @@ struct ScreenGrabberX11::State {
     // The root window grows and shrinks with the monitors; its ConfigureNotify tells the new size.
     // Each frame's round trips already read what the server sent, so a grab only looks at the
     // queue; the size query alone also reads what has arrived.
-    void takeEvents(int mode)
+    void takeEvents(Look look)
     {
         // A frame asks several times; a look at the connection within moments of the last one (or
         // of a reply, which brings everything sent before it) finds nothing worth a system call.
         const auto now = std::chrono::steady_clock::now();
-        if (mode == QueuedAfterReading && now - lastRead < FreshRead)
-            mode = QueuedAlready;
-        else if (mode != QueuedAlready)
+        if (look == Look::Read && now - lastRead < FreshRead)
+            look = Look::Queued;
+        else if (look == Look::Read)
             lastRead = now;
-        takeQueued(mode);
+        takeQueued(look);
     }
 
-    // What the server sent: with QueuedAfterReading, also what arrived with an XCB reply. The
-    // connection is read once.
-    void takeQueued(int mode)
+    // What the server sent. The events are XCB's (Xlib leaves them to it, see the constructor):
+    // what arrived with a reply is in its queue already, and with Look::Read the connection is
+    // read once more, with one system call.
+    void takeQueued(Look look)
     {
-        for (int queued = XEventsQueued(display, mode); queued > 0; queued = XEventsQueued(display, QueuedAlready)) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == ConfigureNotify && event.xconfigure.window == root) {
-                rootSize = {event.xconfigure.width, event.xconfigure.height};
-                drawnSince = true;
-            } else if (damage && event.type == damageEvent + XDamageNotify) {
-                const auto& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
-                if (watching && overlaps(notify.area, lastArea)) {
-                    reported = true;
-                    // A report sent before the server made the copy is drawing the copy shows.
-                    if (atOrAfter(notify.serial, copySerial))
-                        drawnSince = true;
-                }
+        while (xcb_generic_event_t* e = xcb_poll_for_queued_event(xcb))
+            handle(e);
+        if (look == Look::Read) {
+            if (xcb_generic_event_t* e = xcb_poll_for_event(xcb)) {
+                handle(e);
+                while ((e = xcb_poll_for_queued_event(xcb)))
+                    handle(e);
             }
         }
     }
 
+    void handle(xcb_generic_event_t* e)
+    {
+        const int type = e->response_type & 0x7f;
+        if (type == 0) {
+            noteError(display, reinterpret_cast<const xcb_generic_error_t*>(e)->error_code);
+        } else if (type == XCB_CONFIGURE_NOTIFY) {
+            const auto* c = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+            if (c->window == root) {
+                rootSize = {c->width, c->height};
+                drawnSince = true;
+            }
+        } else if (damage && type == damageEvent + XCB_DAMAGE_NOTIFY) {
+            const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(e);
+            if (watching && overlaps(notify->area, lastArea)) {
+                reported = true;
+                // A report sent before the server made the copy is drawing the copy shows.
+                if (atOrAfter(e->full_sequence, copySerial))
+                    drawnSince = true;
+            }
+        }
+        std::free(e);
+    }
+
     void watchDamage()
     {
-        int error = 0;
-        if (!XDamageQueryExtension(display, &damageEvent, &error))
+        int event = 0, error = 0;
+        if (!XDamageQueryExtension(display, &event, &error))
             return;
+        // Reports are reset through XCB, in the same write as the frame's other requests, and
+        // read through it; XCB looks the extension up once, now rather than during a frame.
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(xcb, &xcb_damage_id);
+        if (!extension || !extension->present)
+            return;
+        damageEvent = extension->first_event;
         takeLastError(display);
         damage = XDamageCreate(display, root, XDamageReportBoundingBox);
         XSync(display, False);
         if (takeLastError(display) != Success)
             damage = 0;
-        // Reports are reset through XCB, in the same write as the frame's other requests; XCB
-        // looks the extension up once, now rather than during a frame.
-        if (damage && !xcb_get_extension_data(xcb, &xcb_damage_id))
-            distrust();
     }
 
     bool mayHaveChanged(const ZoomRect& area)
     {
         if (!damage || (ahead.pending && ahead.area == area))
             return true;
-        takeEvents(QueuedAfterReading);
+        takeEvents(Look::Read);
         if (!haveLast || drawnSince || area != lastArea)
             return true;
         if (++quietFrames >= CheckDamageEvery) {
@@ -263,7 +297,7 @@ struct ScreenGrabberX11::State {
     // request's number), and once it is made.
     void beforeCopy(const ZoomRect& area)
     {
-        takeEvents(QueuedAlready);
+        takeEvents(Look::Queued);
         const bool check = checkNext && haveLast && damage && area == lastArea;
         checkNext = false;
         checkCopy.clear();
@@ -293,7 +327,7 @@ struct ScreenGrabberX11::State {
         lastRows = rows;
         if (checkCopy.empty())
             return;
-        takeQueued(QueuedAfterReading);  // what arrived while the copy was made
+        takeQueued(Look::Queued);  // what arrived while the copy was made came with its reply
         bool same = true;
         for (int y = 0; y < rows.height && same; ++y)
             same = std::memcmp(rows.row(y), checkCopy.data() + std::size_t(y) * rows.width, std::size_t(rows.width) * 4) == 0;
@@ -413,7 +447,7 @@ struct ScreenGrabberX11::State {
             && area.right <= rootSize.width && area.bottom <= rootSize.height;
         copiedSinceQuery = false;
         if (copyAhead && damage) {
-            takeQueued(QueuedAfterReading);
+            takeQueued(Look::Read);
             copyAhead = drawnSince;
         }
         if (copyAhead)
@@ -433,7 +467,7 @@ struct ScreenGrabberX11::State {
         // it cannot pile up while the pointer is read and no frames are made (magnifier off,
         // pointer over the window).
         lastRead = std::chrono::steady_clock::now();
-        takeQueued(QueuedAfterReading);
+        takeQueued(Look::Queued);
         if (!reply)
             return std::nullopt;
         const bool onScreen = reply->same_screen;
@@ -492,6 +526,10 @@ ScreenGrabberX11::ScreenGrabberX11(const std::string& displayName, Transfer tran
     }
     quietenErrors(m->display);
     m->xcb = XGetXCBConnection(m->display);
+    // The grabber reads its events from XCB's queue, which needs no system call when a reply has
+    // already brought them; Xlib's look at its queue always reads the connection, twice. Xlib
+    // still reports the errors of its own requests, at the next reply it waits for.
+    XSetEventQueueOwner(m->display, XCBOwnsEventQueue);
     const int screen = DefaultScreen(m->display);
     m->root = RootWindow(m->display, screen);
     m->visual = DefaultVisual(m->display, screen);
@@ -523,7 +561,7 @@ ZoomSize ScreenGrabberX11::screenSize()
 
 ZoomSize ScreenGrabberX11::virtualScreenSize()
 {
-    m->takeEvents(QueuedAfterReading);
+    m->takeEvents(Look::Read);
     return m->rootSize;
 }
 

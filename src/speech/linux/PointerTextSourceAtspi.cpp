@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <vector>
 
 namespace voxmira {
 
@@ -38,7 +39,7 @@ constexpr auto SkipHung = std::chrono::seconds(2);
 // How long textAt waits for the worker before it answers with the latest reading.
 constexpr auto AnswerWait = std::chrono::milliseconds(20);
 // How often an idle worker handles what the accessibility bus sent meanwhile (events the library
-// keeps its cache with); otherwise it does so after each reading.
+// keeps its cache with); otherwise it does so before each reading.
 constexpr auto IdleDrain = std::chrono::seconds(1);
 
 void dropError(GError*& e)
@@ -46,6 +47,58 @@ void dropError(GError*& e)
     if (e)
         g_clear_error(&e);
 }
+
+// One look at every connection the worker reads, with one poll: the sources of the GLib contexts
+// (null ones left out), dispatched where ready, and one more socket, whose readiness is returned.
+// Per reading this replaces a poll per context and the X connection's own look.
+class ConnectionLook {
+public:
+    bool look(GMainContext* const (&contexts)[2], int socket)
+    {
+        struct Part {
+            GMainContext* context = nullptr;
+            gint priority = 0;
+            std::size_t first = 0, count = 0;
+        };
+        Part parts[2];
+        std::size_t used = 0;
+        for (std::size_t i = 0; i < 2; ++i) {
+            GMainContext* c = contexts[i];
+            if (!c || !g_main_context_acquire(c))
+                continue;
+            Part& p = parts[i];
+            p.context = c;
+            g_main_context_prepare(c, &p.priority);
+            p.first = used;
+            gint timeout = 0;
+            for (;;) {
+                const gint room = gint(m_fds.size() - used);
+                const gint needed = g_main_context_query(c, p.priority, &timeout, m_fds.data() + used, room);
+                if (needed <= room) {
+                    p.count = std::size_t(needed);
+                    break;
+                }
+                m_fds.resize(used + std::size_t(needed));
+            }
+            used += p.count;
+        }
+        if (m_fds.size() < used + 1)
+            m_fds.resize(used + 1);
+        m_fds[used] = GPollFD{socket, gushort(socket >= 0 ? G_IO_IN : 0), 0};
+        g_poll(m_fds.data(), guint(used + 1), 0);
+        for (Part& p : parts) {
+            if (!p.context)
+                continue;
+            if (g_main_context_check(p.context, p.priority, m_fds.data() + p.first, gint(p.count)))
+                g_main_context_dispatch(p.context);
+            g_main_context_release(p.context);
+        }
+        return m_fds[used].revents != 0;
+    }
+
+private:
+    std::vector<GPollFD> m_fds = std::vector<GPollFD>(16);
+};
 
 } // namespace
 
@@ -171,6 +224,8 @@ void PointerTextSourceAtspi::run()
         while (defaultContext && g_main_context_iteration(defaultContext, FALSE)) {
         }
     };
+    GMainContext* const contexts[2] = {context, defaultContext};
+    ConnectionLook connections;
     for (;;) {
         QPoint p;
         std::uint64_t number = 0;
@@ -187,6 +242,9 @@ void PointerTextSourceAtspi::run()
             m_request.reset();
             number = m_requested;
         }
+        // What the connections brought since the last reading is handled before this one.
+        if (!connections.look(contexts, windows.connectionFd()))
+            windows.connectionQuiet();
         std::optional<QString> answer;
         if (const std::optional<TopLevel> top = windows.at(p)) {
             answer = top->title;
@@ -216,7 +274,6 @@ void PointerTextSourceAtspi::run()
             m_answered = number;
         }
         m_answerMade.notify_all();
-        drain();
     }
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace voxmira {
 
@@ -136,13 +137,26 @@ void X11TopLevelWindows::watch(XID top)
     select(m_top, PropertyChangeMask | SubstructureNotifyMask);
 }
 
+int X11TopLevelWindows::connectionFd() const
+{
+    return m_display ? ConnectionNumber(m_display) : -1;
+}
+
+void X11TopLevelWindows::connectionQuiet()
+{
+    m_knownQuiet = true;
+}
+
 // Reads what the server sent without waiting: one look at the connection, no round trip.
 void X11TopLevelWindows::takeEvents()
 {
     // A still pointer over a still desktop asks nothing: then one poll tells that nothing came,
     // where Xlib's own look reads the socket twice. After a request, the reply may have brought
     // events along that only Xlib's look moves to its queue.
+    const bool known = std::exchange(m_knownQuiet, false);
     if (XNextRequest(m_display) == m_nextRequestAtLook && XQLength(m_display) == 0) {
+        if (known)
+            return;
         pollfd p{ConnectionNumber(m_display), POLLIN, 0};
         if (poll(&p, 1, 0) == 0)
             return;

@@ -35,6 +35,12 @@ public:
     // Nothing on the bare desktop or without a display.
     std::optional<TopLevel> at(QPoint p);
 
+    // The connection's socket (-1 without a display), for a caller that polls it together with
+    // others; and its word that a poll just found nothing to read there, which spares the next
+    // lookup its own look.
+    int connectionFd() const;
+    void connectionQuiet();
+
 private:
     void select(XID w, long mask);
     void watch(XID top);
@@ -54,6 +60,7 @@ private:
     bool m_stackChanged = true;
     bool m_topChanged = true;
     unsigned long m_nextRequestAtLook = 0;  // XNextRequest when the connection was last read
+    bool m_knownQuiet = false;              // a caller's poll found nothing to read since
 };
 
 } // namespace voxmira

@@ -71,9 +71,8 @@ QString ownCaption(QWidget* w, QPoint screenPoint)
 
 // Whether the point lies in one of the program's own windows, frames included. Only then can
 // widgetAt find anything; it asks the display server which window is on top, round trips that
-// a tick need not make while the pointer is elsewhere.
-// The toolkit's list of windows, not of top-level widgets: that one is made by looking through
-// every widget of the program, on every tick.
+// a tick need not make while the pointer is elsewhere. The toolkit's list of windows, not of
+// top-level widgets: that one is made by looking through every widget of the program.
 bool overOwnWindow(QPoint screenPoint)
 {
     const QWindowList windows = QGuiApplication::topLevelWindows();

@@ -243,10 +243,9 @@ void PointerTextSourceAtspi::run()
             number = m_requested;
         }
         // What the connections brought since the last reading is handled before this one.
-        if (!connections.look(contexts, windows.connectionFd()))
-            windows.connectionQuiet();
+        const bool windowsReadable = connections.look(contexts, windows.connectionFd());
         std::optional<QString> answer;
-        if (const std::optional<TopLevel> top = windows.at(p)) {
+        if (const std::optional<TopLevel> top = windows.at(p, windowsReadable)) {
             answer = top->title;
             // Never its own process: that would wait on its own window's thread.
             if (atspiUp && top->pid > 0 && top->pid != ownPid) {

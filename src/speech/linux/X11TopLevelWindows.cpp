@@ -5,12 +5,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <poll.h>
 
 #include <mutex>
 #include <set>
 #include <string>
-#include <utility>
 
 namespace voxmira {
 
@@ -75,11 +73,11 @@ X11TopLevelWindows::~X11TopLevelWindows()
     g_quietDisplays.erase(m_display);  // the handler stays: another may sit on top of it now
 }
 
-std::optional<TopLevel> X11TopLevelWindows::at(QPoint p)
+std::optional<TopLevel> X11TopLevelWindows::at(QPoint p, bool readable)
 {
     if (!m_display)
         return std::nullopt;
-    takeEvents();
+    takeEvents(readable);
     // Windows moved: the client's place may have changed though it is still the one at the point.
     bool placeChanged = m_stackChanged;
     if (p != m_lastPoint || m_stackChanged) {
@@ -142,25 +140,14 @@ int X11TopLevelWindows::connectionFd() const
     return m_display ? ConnectionNumber(m_display) : -1;
 }
 
-void X11TopLevelWindows::connectionQuiet()
-{
-    m_knownQuiet = true;
-}
-
 // Reads what the server sent without waiting: one look at the connection, no round trip.
-void X11TopLevelWindows::takeEvents()
+void X11TopLevelWindows::takeEvents(bool readable)
 {
-    // A still pointer over a still desktop asks nothing: then one poll tells that nothing came,
-    // where Xlib's own look reads the socket twice. After a request, the reply may have brought
-    // events along that only Xlib's look moves to its queue.
-    const bool known = std::exchange(m_knownQuiet, false);
-    if (XNextRequest(m_display) == m_nextRequestAtLook && XQLength(m_display) == 0) {
-        if (known)
-            return;
-        pollfd p{ConnectionNumber(m_display), POLLIN, 0};
-        if (poll(&p, 1, 0) == 0)
-            return;
-    }
+    // Nothing arrived and nothing was asked since the last look (a still pointer over a still
+    // desktop): Xlib's own look would read the socket twice to find that out. After a request,
+    // the reply may have brought events along that only Xlib's look moves to its queue.
+    if (!readable && XNextRequest(m_display) == m_nextRequestAtLook && XQLength(m_display) == 0)
+        return;
     m_nextRequestAtLook = XNextRequest(m_display);
     while (XEventsQueued(m_display, QueuedAfterReading) > 0) {
         XEvent e;

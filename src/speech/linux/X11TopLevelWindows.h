@@ -32,19 +32,18 @@ public:
     X11TopLevelWindows(const X11TopLevelWindows&) = delete;
     X11TopLevelWindows& operator=(const X11TopLevelWindows&) = delete;
 
-    // Nothing on the bare desktop or without a display.
-    std::optional<TopLevel> at(QPoint p);
+    // Nothing on the bare desktop or without a display. `readable`: whether a poll of
+    // connectionFd() just before found something to read; the caller polls it together with its
+    // other connections, so a still desktop costs the lookup no system call of its own.
+    std::optional<TopLevel> at(QPoint p, bool readable);
 
-    // The connection's socket (-1 without a display), for a caller that polls it together with
-    // others; and its word that a poll just found nothing to read there, which spares the next
-    // lookup its own look.
+    // The connection's socket; -1 without a display.
     int connectionFd() const;
-    void connectionQuiet();
 
 private:
     void select(XID w, long mask);
     void watch(XID top);
-    void takeEvents();
+    void takeEvents(bool readable);
     bool hasProperty(XID w, unsigned long atom);
     XID clientOf(XID w, int depth);
     long cardinal(XID w, unsigned long atom);
@@ -60,7 +59,6 @@ private:
     bool m_stackChanged = true;
     bool m_topChanged = true;
     unsigned long m_nextRequestAtLook = 0;  // XNextRequest when the connection was last read
-    bool m_knownQuiet = false;              // a caller's poll found nothing to read since
 };
 
 } // namespace voxmira

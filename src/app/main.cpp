@@ -77,16 +77,21 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Voxmira: the magnifier is unavailable: %s\n", e.what());
     }
-    // The magnified view draws straight onto a window of its own where the server shares memory
-    // with us, else through the toolkit. VOXMIRA_ZOOM_DRAWING=toolkit or =shared-memory chooses.
+    // The magnified view draws straight onto a window of its own: enlarged by the server where it
+    // has X Render, else from memory it shares with us; without either, through the toolkit.
+    // VOXMIRA_ZOOM_DRAWING=render, =shared-memory or =toolkit chooses.
     const QByteArray drawing = qgetenv("VOXMIRA_ZOOM_DRAWING");
-    if (!drawing.isEmpty() && drawing != "toolkit" && drawing != "shared-memory")
-        std::fprintf(stderr, "Voxmira: VOXMIRA_ZOOM_DRAWING=%s is neither \"toolkit\" nor \"shared-memory\"; "
+    if (!drawing.isEmpty() && drawing != "render" && drawing != "toolkit" && drawing != "shared-memory")
+        std::fprintf(stderr, "Voxmira: VOXMIRA_ZOOM_DRAWING=%s is none of \"render\", \"shared-memory\" and \"toolkit\"; "
                              "the magnifier chooses itself\n", drawing.constData());
     if (screenGrabber && drawing != "toolkit" && QGuiApplication::platformName() == QStringLiteral("xcb")) {
         // Only the view gets a native window; the widgets beside it stay the toolkit's.
         QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
-        env.zoomSurface = [grabber = screenGrabber.get()](std::uintptr_t window) { return grabber->surfaceFor(window); };
+        const auto how = drawing == "shared-memory" ? voxmira::ScreenGrabberX11::Drawing::SharedMemory
+                                                    : voxmira::ScreenGrabberX11::Drawing::ServerEnlarges;
+        env.zoomSurface = [grabber = screenGrabber.get(), how](std::uintptr_t window) {
+            return grabber->surfaceFor(window, how);
+        };
     }
     // The reading loop's ticks share the magnifier's reading of the pointer.
     voxmira::PointerTextSourceAtspi::PhysicalPointer pointer;

@@ -13,6 +13,9 @@ public:
     virtual ~ScreenGrabber() = default;
 
     // Empty when the position cannot be read, for example while the pointer is on another screen.
+    // A grabber that learns of movements from the server may give the last reading while none was
+    // reported; a warp (a program placing the pointer, not reported as a movement) then shows in a
+    // later reading, once what sendQueued sends has been answered.
     virtual std::optional<ZoomPoint> pointerPosition() = 0;
     // The screen the desktop shows on (the primary one where there are several) and the virtual
     // screen spanning all monitors.
@@ -30,6 +33,9 @@ public:
         (void)area;
         return true;
     }
+    // Sends what the grabber holds back for the next write to the screen's server; called before
+    // the thread goes to sleep.
+    virtual void sendQueued() {}
 };
 
 // Where the screen cannot be copied: no pointer, an empty screen, no copies. The magnifier shows

@@ -24,6 +24,7 @@ ZoomFramePainter::Result ZoomFramePainter::paint(ScreenGrabber& grabber, ZoomPoi
             result = Result::Drawn;
         }
     }
+    m_server.valid = false;  // the picture is what shows now
     if (result == Result::NotCopied)
         forget();
     // As with the screen copy, whose outcome does not stop the frame, the crosshair is drawn
@@ -31,6 +32,25 @@ ZoomFramePainter::Result ZoomFramePainter::paint(ScreenGrabber& grabber, ZoomPoi
     if (crosshair)
         drawCrosshair(picture, frame.cross, frame.armX, frame.armY);
     return result;
+}
+
+ZoomFramePainter::Result ZoomFramePainter::paintOnServer(ScreenGrabber& grabber, ZoomSurface& surface, ZoomPoint pointer,
+                                                         int step, bool crosshair, ZoomSize view)
+{
+    const ZoomFrame frame = planZoomFrame(pointer, view, step, grabber.virtualScreenSize());
+    const Server& s = m_server;
+    const bool sameFrame = s.valid && s.crosshair == crosshair && s.view == view && s.frame.capture == frame.capture
+        && s.frame.cross == frame.cross && s.frame.armX == frame.armX && s.frame.armY == frame.armY;
+    // No pixels come here to compare: the grabber's word that nothing was drawn is all there is.
+    if (sameFrame && !grabber.mayHaveChanged(frame.capture))
+        return Result::Unchanged;
+    if (!surface.showScreenArea(frame, view.width, view.height, crosshair)) {
+        forget();
+        return Result::NotCopied;
+    }
+    m_last.valid = false;  // the window no longer shows the picture
+    m_server = {true, frame, crosshair, view};
+    return Result::Drawn;
 }
 
 bool ZoomFramePainter::sameFrameAsLast(const ZoomFrame& frame, bool crosshair, const PixelRows& picture) const

@@ -1,5 +1,6 @@
 #pragma once
 #include "magnifier/ScreenGrabber.h"
+#include "magnifier/ZoomSurface.h"
 #include "magnifier/core/PixelStretcher.h"
 
 #include <cstdint>
@@ -27,8 +28,17 @@ public:
     };
 
     Result paint(ScreenGrabber& grabber, ZoomPoint pointer, int step, bool crosshair, PixelRows picture);
+    // The same frame enlarged by the display server straight onto the surface (view: its size in
+    // physical pixels), by the same rules. NotCopied where the surface cannot: the caller then
+    // paints the picture, which draws the frame in full.
+    Result paintOnServer(ScreenGrabber& grabber, ZoomSurface& surface, ZoomPoint pointer, int step, bool crosshair,
+                         ZoomSize view);
     // The picture was made anew or drawn on by someone else: the next frame is drawn in full.
-    void forget() { m_last.valid = false; }
+    void forget()
+    {
+        m_last.valid = false;
+        m_server.valid = false;
+    }
 
 private:
     // Same area, crosshair and picture as the last frame drawn; the pixels are compared apart.
@@ -45,6 +55,12 @@ private:
         int pictureWidth = 0, pictureHeight = 0;
     } m_last;
     std::vector<std::uint32_t> m_lastScreen; // the copied area, rows packed
+    struct Server {
+        bool valid = false;
+        ZoomFrame frame;
+        bool crosshair = false;
+        ZoomSize view;
+    } m_server; // the last frame the server enlarged, while the surface shows it
 };
 
 } // namespace voxmira

@@ -3,6 +3,7 @@
 // the display server reads itself and put on the window in one request, without the toolkit's
 // painting and its copy of the window. Backends exist where the server shares memory with us.
 #include "magnifier/core/PixelRows.h"
+#include "magnifier/core/ZoomGeometry.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,16 @@ public:
     virtual void show() = 0;
     // Shows the colour (0xRRGGBB) on the whole window, the picture stays.
     virtual void fill(std::uint32_t rgb) = 0;
+    // Where the display server can enlarge the screen itself: shows frame.capture over the whole
+    // window (width x height physical pixels) by the stretcher's rule, with the crosshair when
+    // asked, without the screen's pixels passing through us; show() then shows it again. False
+    // where it cannot (an area reaching off the screen, a server without the means): the caller
+    // draws the picture instead.
+    virtual bool showScreenArea(const ZoomFrame& frame, int width, int height, bool crosshair)
+    {
+        (void)frame, (void)width, (void)height, (void)crosshair;
+        return false;
+    }
 };
 
 // Makes the surface for a native window; null where this window cannot have one.

@@ -133,6 +133,23 @@ PixelRows ZoomView::picture()
 
 void ZoomView::paintFrame(ScreenGrabber& grabber, ZoomPoint pointer, int step, bool crosshair)
 {
+    if (m_surfaceFactory)
+        startSurface();
+    if (m_surface) {
+        // Where the server enlarges, the frame is a few requests; else, or for this frame's area,
+        // it is drawn on the picture below.
+        const QSize size = physicalSize();
+        if (size.isEmpty())
+            return;
+        const ZoomFramePainter::Result result =
+            m_painter.paintOnServer(grabber, *m_surface, pointer, step, crosshair, {size.width(), size.height()});
+        if (result == ZoomFramePainter::Result::Unchanged)
+            return;
+        if (result == ZoomFramePainter::Result::Drawn) {
+            m_surfaceSize = size;
+            return;
+        }
+    }
     const PixelRows rows = picture();
     if (rows.width <= 0 || rows.height <= 0)
         return;

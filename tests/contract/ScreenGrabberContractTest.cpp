@@ -167,14 +167,29 @@ TEST_P(ScreenGrabberContract, EmptyAreaGivesNoPixels)
     EXPECT_EQ(rows->width, 0);
 }
 
+// The scene warps the pointer, which the X server does not report as a movement: a grabber that
+// trusts the reports gives its last reading until its own check has come back, which goes out at
+// the latest when the reading loop is about to sleep (sendQueued).
+void expectPointerSoon(ScreenGrabber& g, ZoomPoint expected)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    std::optional<ZoomPoint> read = g.pointerPosition();
+    while (read != expected && std::chrono::steady_clock::now() < deadline) {
+        g.sendQueued();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        read = g.pointerPosition();
+    }
+    EXPECT_EQ(read, expected);
+}
+
 TEST_P(ScreenGrabberContract, ScreenSizesAndPointer)
 {
     EXPECT_EQ(scene->grabber().virtualScreenSize(), scene->screen());
     EXPECT_EQ(scene->grabber().screenSize(), scene->screen());
     scene->movePointer(123, 45);
-    EXPECT_EQ(scene->grabber().pointerPosition(), (ZoomPoint{123, 45}));
+    expectPointerSoon(scene->grabber(), {123, 45});
     scene->movePointer(0, 0);
-    EXPECT_EQ(scene->grabber().pointerPosition(), (ZoomPoint{0, 0}));
+    expectPointerSoon(scene->grabber(), {0, 0});
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ScreenGrabberContract, ::testing::Values(

@@ -2,13 +2,13 @@
 """The magnifier of the real program, in a virtual desktop.
 
 Run inside scripts/desktop-session (with --wm for the "wm" mode):
-    magnifier_test.py BUILD_DIR ZOOM_FIXTURE ATSPI_LOCATE plain|wm toolkit|shared-memory
+    magnifier_test.py BUILD_DIR ZOOM_FIXTURE ATSPI_LOCATE plain|wm toolkit|shared-memory|render
 A fixture window fills the lower part of the screen with a pattern whose every pixel encodes its
 own screen coordinates. With the pointer over it, every pixel of the program's view must decode to
 the screen place that the magnifier's rules name (zoom_pattern.expected_view).
 The last argument chooses how the program draws its view (VOXMIRA_ZOOM_DRAWING): through the
-toolkit, or straight onto a native window of its own from shared memory; the test checks that the
-view is drawn that way.
+toolkit, or straight onto a native window of its own, from shared memory or enlarged by the X
+server itself (X Render); the test checks that the view has a window of its own or none.
 """
 import os
 import subprocess
@@ -121,7 +121,7 @@ def child_windows(wid):
 
 def check_drawing(p, view, drawing):
     children = child_windows(p.wid)
-    if drawing == "shared-memory":
+    if drawing in ("shared-memory", "render"):
         assert (view.width, view.height) in children, \
             f"the view {view.width}x{view.height} has no window of its own; child windows: {children}"
     else:
@@ -206,7 +206,7 @@ CASES = [case_view_shows_pattern_by_the_rules, case_crosshair_unchecked_is_gone_
 
 def main():
     build, fixture_path, atspi, mode, drawing = sys.argv[1:6]
-    if drawing not in ("toolkit", "shared-memory"):
+    if drawing not in ("toolkit", "shared-memory", "render"):
         raise SystemExit(f"magnifier_test.py: unknown drawing path {drawing!r}")
     os.environ["VOXMIRA_ZOOM_DRAWING"] = drawing
     fixture = Fixture(fixture_path)

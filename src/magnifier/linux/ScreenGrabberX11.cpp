@@ -6,10 +6,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xdamage.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/damage.h>
+#include <xcb/xcbext.h>
 #include <xcb/shm.h>
 
 #include <algorithm>
@@ -160,6 +162,12 @@ struct ScreenGrabberX11::State {
     int quietFrames = 0;           // frames since the last copy that the reports called unchanged
     bool checkNext = false;        // the next grab compares its copy with the last one
     std::vector<std::uint32_t> checkCopy;
+    // The same check while the server enlarges: its last copy, and whether a report touched it since.
+    bool serverCopy = false;  // lastArea's copy went straight onto the view, on the server
+    bool haveCheck = false;
+    bool reportedSinceCheck = false;
+    ZoomRect checkArea;
+    std::vector<std::uint32_t> checkPixels;
     std::chrono::steady_clock::time_point lastRead;  // the connection was last read then
 
     // While every frame copies the same area (the screen changes under a resting pointer), the
@@ -171,6 +179,23 @@ struct ScreenGrabberX11::State {
         ZoomRect area;
         xcb_shm_get_image_cookie_t cookie{};
     } ahead;
+    // Where the server reports the pointer's movements (XInput 2.1's raw motion, sent whoever has
+    // grabbed the pointer), a pointer that did not move since the last reading is not asked for
+    // again: the frame needs no round trip. Only a warp moves it without a report; a query sent
+    // without waiting for it, and read at the next look, catches that one frame later.
+    int inputOpcode = -1;  // XInput's major opcode; -1: no reports, every reading asks
+    struct Reading {
+        bool known = false;
+        bool onScreen = false;
+        ZoomPoint position;
+        std::uint32_t serial = 0;  // the query that gave it
+    } reading;
+    bool motionSeen = false;
+    std::uint32_t motionSerial = 0;  // the last raw motion report
+    bool verifying = false;
+    xcb_query_pointer_cookie_t verify{};
+    bool unsent = false;  // requests wait in XCB's buffer for the next write
+
     std::uint32_t answered = 0;  // the last request an XCB reply answered
     std::uint32_t capturedSerial = 0;  // the request of capture's last copy
 
@@ -234,6 +259,12 @@ struct ScreenGrabberX11::State {
         const int type = e->response_type & 0x7f;
         if (type == 0) {
             noteError(display, reinterpret_cast<const xcb_generic_error_t*>(e)->error_code);
+        } else if (type == XCB_GE_GENERIC) {
+            const auto* g = reinterpret_cast<const xcb_ge_generic_event_t*>(e);
+            if (g->extension == inputOpcode && g->event_type == XI_RawMotion) {
+                motionSeen = true;
+                motionSerial = g->full_sequence;
+            }
         } else if (type == XCB_CONFIGURE_NOTIFY) {
             const auto* c = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
             if (c->window == root) {
@@ -242,6 +273,8 @@ struct ScreenGrabberX11::State {
             }
         } else if (damage && type == damageEvent + XCB_DAMAGE_NOTIFY) {
             const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(e);
+            if (haveCheck && overlaps(notify->area, checkArea))
+                reportedSinceCheck = true;
             if (watching && overlaps(notify->area, lastArea)) {
                 reported = true;
                 // A report sent before the server made the copy is drawing the copy shows.
@@ -250,6 +283,23 @@ struct ScreenGrabberX11::State {
             }
         }
         std::free(e);
+    }
+
+    void watchMotion()
+    {
+        int opcode = 0, event = 0, error = 0;
+        int major = 2, minor = 1;
+        if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error)
+            || XIQueryVersion(display, &major, &minor) != Success || major < 2 || (major == 2 && minor < 1))
+            return;
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_RawMotion);
+        XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
+        takeLastError(display);
+        XISelectEvents(display, root, &mask, 1);
+        XSync(display, False);
+        if (takeLastError(display) == Success)
+            inputOpcode = opcode;
     }
 
     void watchDamage()
@@ -275,7 +325,7 @@ struct ScreenGrabberX11::State {
         if (!damage || (ahead.pending && ahead.area == area))
             return true;
         takeEvents(Look::Read);
-        if (!haveLast || drawnSince || area != lastArea)
+        if ((!haveLast && !serverCopy) || drawnSince || area != lastArea)
             return true;
         if (++quietFrames >= CheckDamageEvery) {
             checkNext = true;
@@ -306,9 +356,57 @@ struct ScreenGrabberX11::State {
                 checkCopy.insert(checkCopy.end(), lastRows.row(y), lastRows.row(y) + lastRows.width);
         }
         haveLast = false;
+        serverCopy = false;
         watching = false;
         if (damage)
             xcb_damage_subtract(xcb, xcb_damage_damage_t(damage), XCB_NONE, XCB_NONE);
+    }
+
+    // The same around the server's enlargement of an area onto the view, which no pixels of ours
+    // take part in: the area counts as copied once the server has the request.
+    void beforeServerCopy(const ZoomRect& area)
+    {
+        dropAhead();
+        const bool check = checkNext && damage;
+        checkNext = false;
+        if (check)
+            checkServerCopies(area);
+        beforeCopy(area);
+    }
+
+    void serverCopyAsked(const ZoomRect& area, unsigned long serial)
+    {
+        copyAsked(area, std::uint32_t(serial));
+        serverCopy = true;
+        copiedSinceQuery = false;
+    }
+
+    // While the server enlarges, no copy reaches us to compare with the last (see distrust): now
+    // and then one is made and compared with the one made the time before. A difference with no
+    // report on the area in between means the reports leave drawing out.
+    void checkServerCopies(const ZoomRect& area)
+    {
+        const std::optional<ConstPixelRows> rows = capture(area);  // the surface keeps to the screen
+        if (!rows)
+            return;
+        takeQueued(Look::Queued);  // what arrived while the copy was made came with its reply
+        const std::size_t rowBytes = std::size_t(rows->width) * 4;
+        if (haveCheck && checkArea == area && !reportedSinceCheck) {
+            bool same = true;
+            for (int y = 0; y < rows->height && same; ++y)
+                same = std::memcmp(rows->row(y), checkPixels.data() + std::size_t(y) * rows->width, rowBytes) == 0;
+            if (!same) {
+                distrust();
+                haveCheck = false;
+                return;
+            }
+        }
+        checkPixels.resize(std::size_t(rows->width) * std::size_t(rows->height));
+        for (int y = 0; y < rows->height; ++y)
+            std::memcpy(checkPixels.data() + std::size_t(y) * rows->width, rows->row(y), rowBytes);
+        checkArea = area;
+        haveCheck = true;
+        reportedSinceCheck = false;
     }
 
     void copyAsked(const ZoomRect& area, std::uint32_t serial)
@@ -438,8 +536,69 @@ struct ScreenGrabberX11::State {
     // The pointer's position in one round trip; with it the copy of the last frame's area, when the
     // last reading was followed by a copy and that area is known to have changed since (so a frame
     // over a still screen still copies nothing).
+    // Moved since the reading: a report came after its query (a report that came before it
+    // carries a smaller request number, and the reading shows where that movement ended).
+    bool movedSinceReading() const
+    {
+        return motionSeen && atOrAfter(motionSerial, reading.serial);
+    }
+
+    std::optional<ZoomPoint> known() const
+    {
+        if (!reading.onScreen)
+            return std::nullopt;  // on another screen of the display
+        return reading.position;
+    }
+
+    // The pointer as the last reading left it, when the reports say it has not moved since. A
+    // query goes out with the next write (or before the thread sleeps, see sendQueued); its
+    // answer, taken at a later look, becomes the reading.
+    std::optional<std::optional<ZoomPoint>> resting()
+    {
+        if (inputOpcode < 0 || !reading.known)
+            return std::nullopt;
+        // In place of the round trip, which would have brought everything the server sent: a read
+        // of the connection, even right after another.
+        lastRead = std::chrono::steady_clock::now();
+        takeQueued(Look::Read);
+        if (verifying) {
+            xcb_query_pointer_reply_t* reply = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            if (xcb_poll_for_reply(xcb, verify.sequence, reinterpret_cast<void**>(&reply), &error)) {
+                verifying = false;
+                std::free(error);
+                if (!reply)
+                    return std::nullopt;
+                reading = {true, bool(reply->same_screen), {reply->root_x, reply->root_y}, verify.sequence};
+                std::free(reply);
+            }
+        }
+        if (movedSinceReading())
+            return std::nullopt;
+        if (!verifying) {
+            verify = xcb_query_pointer(xcb, xcb_window_t(root));
+            verifying = true;
+            unsent = true;
+        }
+        return known();
+    }
+
+    void sendQueued()
+    {
+        if (!unsent)
+            return;
+        unsent = false;
+        xcb_flush(xcb);
+    }
+
     std::optional<ZoomPoint> pointer()
     {
+        if (const std::optional<std::optional<ZoomPoint>> still = resting())
+            return *still;
+        if (verifying) {
+            xcb_discard_reply(xcb, verify.sequence);
+            verifying = false;
+        }
         dropAhead();
         const ZoomRect area = lastArea;
         bool copyAhead = copiedSinceQuery && haveLast && watching && !checkNext && shmImage
@@ -468,14 +627,14 @@ struct ScreenGrabberX11::State {
         // pointer over the window).
         lastRead = std::chrono::steady_clock::now();
         takeQueued(Look::Queued);
-        if (!reply)
+        unsent = false;  // the wait for the reply wrote everything
+        if (!reply) {
+            reading.known = false;
             return std::nullopt;
-        const bool onScreen = reply->same_screen;
-        const ZoomPoint position{reply->root_x, reply->root_y};
+        }
+        reading = {true, bool(reply->same_screen), {reply->root_x, reply->root_y}, query.sequence};
         std::free(reply);
-        if (!onScreen)
-            return std::nullopt;  // on another screen of the display
-        return position;
+        return known();
     }
 
     xcb_shm_get_image_cookie_t shmCopy(const ZoomRect& r)
@@ -536,6 +695,8 @@ ScreenGrabberX11::ScreenGrabberX11(const std::string& displayName, Transfer tran
     m->depth = DefaultDepth(m->display, screen);
     m->rootSize = {DisplayWidth(m->display, screen), DisplayHeight(m->display, screen)};
     XSelectInput(m->display, m->root, StructureNotifyMask);
+    if (transfer == Transfer::Automatic)
+        m->watchMotion();
     m->sharedMemory = transfer == Transfer::Automatic && XShmQueryExtension(m->display);
     if (transfer == Transfer::Automatic)
         m->watchDamage();
@@ -570,12 +731,24 @@ bool ScreenGrabberX11::mayHaveChanged(const ZoomRect& area)
     return m->mayHaveChanged(area);
 }
 
-std::unique_ptr<ZoomSurface> ScreenGrabberX11::surfaceFor(std::uintptr_t window)
+void ScreenGrabberX11::sendQueued()
+{
+    m->sendQueued();
+}
+
+std::unique_ptr<ZoomSurface> ScreenGrabberX11::surfaceFor(std::uintptr_t window, Drawing drawing)
 {
     Display* display = m->display;
     State* state = m.get();
-    return ZoomSurfaceX11::create(display, window, [display] { return takeLastError(display); },
-                                  [state](unsigned long serial) { return state->processed(serial); });
+    ZoomSurfaceX11::Hooks hooks{[display] { return takeLastError(display); },
+                                [state](unsigned long serial) { return state->processed(serial); },
+                                [state] {
+                                    state->takeEvents(Look::Queued);
+                                    return state->rootSize;
+                                },
+                                [state](const ZoomRect& area) { state->beforeServerCopy(area); },
+                                [state](const ZoomRect& area, unsigned long serial) { state->serverCopyAsked(area, serial); }};
+    return ZoomSurfaceX11::create(display, window, std::move(hooks), drawing == Drawing::ServerEnlarges);
 }
 
 bool ScreenGrabberX11::watchesDamage() const

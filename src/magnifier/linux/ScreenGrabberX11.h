@@ -32,11 +32,16 @@ public:
     ZoomSize virtualScreenSize() override;
     std::optional<ConstPixelRows> grab(const ZoomRect& area) override;
     bool mayHaveChanged(const ZoomRect& area) override;
+    void sendQueued() override;
 
+    // How a surface draws: the server enlarges the screen onto it where it can (X Render), or we
+    // enlarge into shared memory and the server copies that.
+    enum class Drawing { ServerEnlarges, SharedMemory };
     // A surface for a native window of the same display, on this grabber's connection (so the
-    // frame's own round trips tell when the server is done with the last picture). Null where
-    // the window cannot have one. Use it from this grabber's thread and drop it first.
-    std::unique_ptr<ZoomSurface> surfaceFor(std::uintptr_t window);
+    // frame's own round trips tell when the server is done with the last picture, and the
+    // server's enlargements count as copies for the damage reports). Null where the window
+    // cannot have one. Use it from this grabber's thread and drop it first.
+    std::unique_ptr<ZoomSurface> surfaceFor(std::uintptr_t window, Drawing drawing = Drawing::ServerEnlarges);
 
 private:
     std::optional<ConstPixelRows> copy(const ZoomRect& area);

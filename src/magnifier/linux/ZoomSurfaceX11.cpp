@@ -4,10 +4,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/render.h>
 #include <xcb/shm.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace voxmira {
@@ -16,16 +19,26 @@ struct ZoomSurfaceX11::Shared {
     XShmSegmentInfo info{};
 };
 
-ZoomSurfaceX11::ZoomSurfaceX11(Display* display, unsigned long window, std::function<int()> lastError,
-                               std::function<bool(unsigned long)> processed)
-    : m_display(display), m_window(window), m_lastError(std::move(lastError)), m_processed(std::move(processed)),
-      m_shared(std::make_unique<Shared>())
+namespace {
+
+// Beyond this many bands (a very large view at an awkward scale) the requests would cost more
+// than the copy they save: such frames are enlarged here.
+constexpr std::size_t MaxCells = 64;
+
+std::int16_t clampToInt16(std::int64_t v)
+{
+    return std::int16_t(std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX));
+}
+
+} // namespace
+
+ZoomSurfaceX11::ZoomSurfaceX11(Display* display, unsigned long window, Hooks hooks)
+    : m_display(display), m_window(window), m_hooks(std::move(hooks)), m_shared(std::make_unique<Shared>())
 {
 }
 
-std::unique_ptr<ZoomSurfaceX11> ZoomSurfaceX11::create(Display* display, unsigned long window,
-                                                       std::function<int()> lastError,
-                                                       std::function<bool(unsigned long)> processed)
+std::unique_ptr<ZoomSurfaceX11> ZoomSurfaceX11::create(Display* display, unsigned long window, Hooks hooks,
+                                                       bool enlargeOnServer)
 {
     if (!display || !window || !XShmQueryExtension(display))
         return nullptr;
@@ -36,18 +49,61 @@ std::unique_ptr<ZoomSurfaceX11> ZoomSurfaceX11::create(Display* display, unsigne
     if ((a.depth != 24 && a.depth != 32) || a.visual->red_mask != 0xff0000 || a.visual->green_mask != 0xff00 ||
         a.visual->blue_mask != 0xff)
         return nullptr;
-    std::unique_ptr<ZoomSurfaceX11> s(new ZoomSurfaceX11(display, window, std::move(lastError), std::move(processed)));
+    std::unique_ptr<ZoomSurfaceX11> s(new ZoomSurfaceX11(display, window, std::move(hooks)));
     s->m_visual = a.visual;
     s->m_depth = a.depth;
     s->m_gc = XCreateGC(display, window, 0, nullptr);
     // The window's own background is never shown: no flash of it between frames.
     XSetWindowBackgroundPixmap(display, window, None);
+    if (enlargeOnServer && a.screen)
+        s->startRender(RootWindowOfScreen(a.screen), DefaultVisualOfScreen(a.screen));
     return s;
+}
+
+// Render 0.6 brought transforms and filters. The screen is read through a picture of the root
+// window that includes what lies on it, with the nearest-pixel filter.
+void ZoomSurfaceX11::startRender(unsigned long root, void* rootVisual)
+{
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XRenderQueryExtension(m_display, &event, &error) || !XRenderQueryVersion(m_display, &major, &minor)
+        || (major == 0 && minor < 6))
+        return;
+    XRenderPictFormat* windowFormat = XRenderFindVisualFormat(m_display, static_cast<Visual*>(m_visual));
+    XRenderPictFormat* rootFormat = XRenderFindVisualFormat(m_display, static_cast<Visual*>(rootVisual));
+    if (!windowFormat || !rootFormat)
+        return;
+    m_hooks.lastError();
+    XRenderPictureAttributes attributes{};
+    attributes.subwindow_mode = IncludeInferiors;
+    const Picture rootPicture = XRenderCreatePicture(m_display, root, rootFormat, CPSubwindowMode, &attributes);
+    const Picture windowPicture = XRenderCreatePicture(m_display, m_window, windowFormat, 0, nullptr);
+    XRenderSetPictureFilter(m_display, rootPicture, FilterNearest, nullptr, 0);
+    XGCValues values{};
+    values.foreground = 0;  // black in the window's 0xRRGGBB pixels
+    values.graphics_exposures = False;
+    GC crossGc = XCreateGC(m_display, m_window, GCForeground | GCGraphicsExposures, &values);
+    XSync(m_display, False);
+    if (m_hooks.lastError() != Success) {
+        XRenderFreePicture(m_display, rootPicture);
+        XRenderFreePicture(m_display, windowPicture);
+        XFreeGC(m_display, crossGc);
+        XSync(m_display, False);
+        m_hooks.lastError();
+        return;
+    }
+    m_rootPicture = rootPicture;
+    m_windowPicture = windowPicture;
+    m_crossGc = crossGc;
 }
 
 ZoomSurfaceX11::~ZoomSurfaceX11()
 {
     dropImage();
+    if (m_rootPicture) {
+        XRenderFreePicture(m_display, m_rootPicture);
+        XRenderFreePicture(m_display, m_windowPicture);
+        XFreeGC(m_display, m_crossGc);
+    }
     if (m_gc)
         XFreeGC(m_display, m_gc);
 }
@@ -58,7 +114,7 @@ void ZoomSurfaceX11::dropImage()
         return;
     XShmDetach(m_display, &m_shared->info);
     XSync(m_display, False);
-    m_lastError();
+    m_hooks.lastError();
     XDestroyImage(m_image);  // the shared memory is not the image's to free
     shmdt(m_shared->info.shmaddr);
     m_image = nullptr;
@@ -74,7 +130,7 @@ void ZoomSurfaceX11::waitUntilShown()
     if (!m_putPending)
         return;
     m_putPending = false;
-    if (!m_processed(m_putRequest))
+    if (!m_hooks.processed(m_putRequest))
         XSync(m_display, False);
 }
 
@@ -82,6 +138,7 @@ PixelRows ZoomSurfaceX11::picture(int width, int height)
 {
     if (width <= 0 || height <= 0)
         return {};
+    m_shown.valid = false;  // the window shows this picture from now on
     waitUntilShown();
     if (!m_image || m_image->width != width || m_image->height != height) {
         dropImage();
@@ -107,8 +164,9 @@ PixelRows ZoomSurfaceX11::picture(int width, int height)
         }
         m_shared->info.shmaddr = image->data = static_cast<char*>(address);
         m_shared->info.readOnly = True;
-        m_lastError();
-        const bool attached = XShmAttach(m_display, &m_shared->info) && (XSync(m_display, False), m_lastError() == Success);
+        m_hooks.lastError();
+        const bool attached =
+            XShmAttach(m_display, &m_shared->info) && (XSync(m_display, False), m_hooks.lastError() == Success);
         // Marked for removal now: it goes away with the last of the two attachments, whatever happens.
         shmctl(m_shared->info.shmid, IPC_RMID, nullptr);
         if (!attached) {
@@ -126,6 +184,12 @@ PixelRows ZoomSurfaceX11::picture(int width, int height)
 
 void ZoomSurfaceX11::show()
 {
+    if (m_shown.valid) {
+        const Shown shown = m_shown;
+        if (showScreenArea(shown.frame, shown.width, shown.height, shown.crosshair))
+            return;
+        m_shown.valid = false;
+    }
     if (!m_image)
         return;
     // Through XCB, which numbers the requests the way the grabber counts what was answered.
@@ -144,6 +208,71 @@ void ZoomSurfaceX11::fill(std::uint32_t rgb)
     XSetForeground(m_display, m_gc, rgb);
     XFillRectangle(m_display, m_window, m_gc, 0, 0, 0x7fff, 0x7fff);
     XFlush(m_display);
+}
+
+bool ZoomSurfaceX11::showScreenArea(const ZoomFrame& frame, int width, int height, bool crosshair)
+{
+    const ZoomRect& area = frame.capture;
+    if (!m_rootPicture || width <= 0 || height <= 0 || width > INT16_MAX || height > INT16_MAX || area.width() <= 0
+        || area.height() <= 0)
+        return false;
+    // Off the screen the server would show nothing at all where the rule wants black.
+    const ZoomSize screen = m_hooks.screenSize();
+    if (area.left < 0 || area.top < 0 || area.right > screen.width || area.bottom > screen.height)
+        return false;
+    const auto plan = [](Axis& axis, int start, int length, int target) {
+        if (axis.sourceStart != start || axis.sourceLength != length || axis.targetLength != target)
+            axis = {start, length, target, nearestBands(start, length, target)};
+    };
+    plan(m_columns, area.left, area.width(), width);
+    plan(m_rows, area.top, area.height(), height);
+    if (m_columns.bands.empty() || m_rows.bands.empty() || m_columns.bands.size() * m_rows.bands.size() > MaxCells)
+        return false;
+
+    m_hooks.copyStarts(area);
+    // Through XCB, which numbers the requests the way the grabber counts its damage reports. A
+    // band's composite starts at its own target pixel in both pictures, so that its transform sees
+    // the window's coordinates (see nearestBands).
+    xcb_connection_t* c = XGetXCBConnection(m_display);
+    unsigned long first = 0;
+    for (const NearestBand& row : m_rows.bands) {
+        for (const NearestBand& column : m_columns.bands) {
+            const xcb_render_transform_t transform{column.scale, 0, column.offset, 0, row.scale, row.offset, 0, 0, 1 << 16};
+            xcb_render_set_picture_transform(c, xcb_render_picture_t(m_rootPicture), transform);
+            const auto x = std::int16_t(column.start), y = std::int16_t(row.start);
+            const xcb_void_cookie_t composite =
+                xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, xcb_render_picture_t(m_rootPicture), XCB_RENDER_PICTURE_NONE,
+                                     xcb_render_picture_t(m_windowPicture), x, y, 0, 0, x, y,
+                                     std::uint16_t(column.length), std::uint16_t(row.length));
+            if (!first)
+                first = composite.sequence;
+        }
+    }
+    m_hooks.copyAsked(area, first);
+    if (crosshair) {
+        // As drawCrosshair draws it: each line up to, not including, its far end; the window clips.
+        xcb_rectangle_t lines[2];
+        int count = 0;
+        const ZoomPoint cross = frame.cross;
+        if (frame.armX > 0 && cross.y >= 0 && cross.y < height) {
+            const std::int64_t from = std::max<std::int64_t>(std::int64_t(cross.x) - frame.armX, 0);
+            const std::int64_t to = std::min<std::int64_t>(std::int64_t(cross.x) + frame.armX, width);
+            if (to > from)
+                lines[count++] = {clampToInt16(from), std::int16_t(cross.y), std::uint16_t(to - from), 1};
+        }
+        if (frame.armY > 0 && cross.x >= 0 && cross.x < width) {
+            const std::int64_t from = std::max<std::int64_t>(std::int64_t(cross.y) - frame.armY, 0);
+            const std::int64_t to = std::min<std::int64_t>(std::int64_t(cross.y) + frame.armY, height);
+            if (to > from)
+                lines[count++] = {std::int16_t(cross.x), clampToInt16(from), 1, std::uint16_t(to - from)};
+        }
+        if (count)
+            xcb_poly_fill_rectangle(c, xcb_drawable_t(m_window), xcb_gcontext_t(XGContextFromGC(m_crossGc)),
+                                    std::uint32_t(count), lines);
+    }
+    xcb_flush(c);
+    m_shown = {true, frame, width, height, crosshair};
+    return true;
 }
 
 } // namespace voxmira

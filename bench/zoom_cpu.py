@@ -97,7 +97,7 @@ def measure(pid, seconds, view=None):
         out, _ = counter.communicate(timeout=30)
         if counter.returncode != 0 or not out.strip():
             raise SystemExit(f"zoom_cpu.py: the frame counter failed ({counter.returncode})")
-        # The counter watched 0.2 s less than the window: scaled to it.
+        # The counter watched for SECONDS from 0.2 s before the window: its rate, over the window.
         frames = int(out) * (t1 - t0) / seconds
     else:
         frames = (t1 - t0) * RATE

@@ -45,7 +45,9 @@ ZoomFramePainter::Result ZoomFramePainter::paintOnServer(ScreenGrabber& grabber,
     if (sameFrame && !grabber.mayHaveChanged(frame.capture))
         return Result::Unchanged;
     if (!surface.showScreenArea(frame, view.width, view.height, crosshair)) {
-        forget();
+        // The window shows the picture (or the last server frame, which m_last already forgot):
+        // the picture's own frame may still be skipped.
+        m_server.valid = false;
         return Result::NotCopied;
     }
     m_last.valid = false;  // the window no longer shows the picture

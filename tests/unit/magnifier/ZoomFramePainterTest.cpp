@@ -117,4 +117,55 @@ TEST_F(Fixture, ChangeOutsideTheAreaStaysSkipped)
     EXPECT_EQ(paint(), Result::Unchanged);
 }
 
+// A window the "server" enlarges onto: it counts the frames sent, and tells the screen that the
+// area was copied, as the X11 surface tells its grabber. It may refuse, as for an area off the
+// screen.
+struct ServerSurface : ZoomSurface {
+    StillScreen& screen;
+    bool refuses = false;
+    int sent = 0;
+    explicit ServerSurface(StillScreen& s) : screen(s) {}
+    PixelRows picture(int, int) override { return {}; }
+    void show() override {}
+    void fill(std::uint32_t) override {}
+    bool showScreenArea(const ZoomFrame& frame, int, int, bool) override
+    {
+        if (refuses)
+            return false;
+        ++sent;
+        screen.drawn = false;
+        screen.last = frame.capture;
+        return true;
+    }
+};
+
+// Frames the server enlarges are skipped like drawn ones: nothing is sent while the grabber says
+// nothing was drawn and the frame is the same; a change or another pointer sends it. Where the
+// surface refuses, the picture takes over and keeps its own skipping of still frames.
+TEST_F(Fixture, ServerFramesAreSkippedAndARefusalLeavesThePictureItsOwn)
+{
+    ServerSurface surface(screen);
+    screen.tells = true;
+    const ZoomSize view{40, 20};
+    const auto server = [&](ZoomPoint p) { return painter.paintOnServer(screen, surface, p, 1, true, view); };
+    ASSERT_EQ(server({32, 24}), Result::Drawn);
+    EXPECT_EQ(server({32, 24}), Result::Unchanged);
+    EXPECT_EQ(surface.sent, 1);
+    screen.drawn = true;
+    EXPECT_EQ(server({32, 24}), Result::Drawn);
+    EXPECT_EQ(server({33, 24}), Result::Drawn);
+    EXPECT_EQ(surface.sent, 3);
+
+    surface.refuses = true;
+    std::vector<Result> pictureFrames;
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(server({32, 24}), Result::NotCopied);
+        pictureFrames.push_back(paint());
+    }
+    EXPECT_EQ(pictureFrames, (std::vector<Result>{Result::Drawn, Result::Unchanged, Result::Unchanged}));
+    // Back to the server: the window shows the picture, so the frame is sent though nothing changed.
+    surface.refuses = false;
+    EXPECT_EQ(server({32, 24}), Result::Drawn);
+}
+
 } // namespace

@@ -2,7 +2,10 @@
 // XGetImage). Run inside a desktop session: the X11 cases paint the fake's pattern into two
 // unmanaged windows at the screen's top-left and bottom-right corners and compare there.
 #include "fakes/FakeScreenGrabber.h"
+#include "magnifier/core/Crosshair.h"
+#include "magnifier/core/PixelStretcher.h"
 #include "magnifier/linux/ScreenGrabberX11.h"
+#include "magnifier/linux/ZoomSurfaceX11.h"
 
 // GoogleTest before Xlib, whose macros (None, Bool) would clash with its names.
 #include <gtest/gtest.h>
@@ -307,6 +310,97 @@ TEST(ScreenGrabberX11, EachFrameOverAChangingAreaShowsItsChange)
     }
     XFreeGC(scene.display, gc);
     EXPECT_TRUE(g.watchesDamage());
+}
+
+// The view's window enlarged by the server: every pixel as the stretcher and the crosshair make
+// it, first in full, then after drawing in the area only the changed part again (a mark on the view
+// outside that part survives), then in full once more.
+TEST(ScreenGrabberX11, ServerEnlargementIsPixelExactAndRedrawsWhatChanged)
+{
+    if (!std::getenv("DISPLAY"))
+        FAIL() << "no X display: run this inside scripts/desktop-session";
+    X11Scene scene(ScreenGrabberX11::Transfer::Automatic);
+    ScreenGrabberX11& g = *scene.real;
+    Display* d = scene.display;
+    const int width = 511, height = 180;
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    const Window view = XCreateWindow(d, DefaultRootWindow(d), 400, 300, width, height, 0, CopyFromParent, InputOutput,
+                                      CopyFromParent, CWOverrideRedirect, &a);
+    XMapRaised(d, view);
+    XSync(d, False);
+    std::unique_ptr<ZoomSurface> surface = g.surfaceFor(view, ScreenGrabberX11::Drawing::ServerEnlarges);
+    ASSERT_TRUE(surface);
+    ASSERT_TRUE(static_cast<ZoomSurfaceX11&>(*surface).enlargesOnServer()) << "no X Render";
+    GC gc = XCreateGC(d, scene.windows[0], 0, nullptr);
+
+    std::vector<std::uint32_t> screen(300 * 200);  // what the first pattern window shows
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            screen[std::size_t(y) * 300 + x] = FakeScreenGrabber::pattern(x, y);
+    const auto fill = [&](Window w, int x, int y, int fw, int fh, std::uint32_t colour) {
+        XSetForeground(d, gc, colour);
+        XFillRectangle(d, w, gc, x, y, unsigned(fw), unsigned(fh));
+        XSync(d, False);
+        if (w == scene.windows[0])
+            for (int yy = y; yy < y + fh; ++yy)
+                for (int xx = x; xx < x + fw; ++xx)
+                    screen[std::size_t(yy) * 300 + xx] = colour;
+    };
+    // The view's pixels that differ from what the rules draw, once the server has handled the
+    // surface's requests (they went out on the grabber's connection, which no round trip of the
+    // test may use: a copy of its own would change what the grabber knows) or 2 s have passed.
+    const auto differing = [&](const ZoomFrame& frame, bool crosshair, const ZoomRect& skip) {
+        const ZoomRect& c = frame.capture;
+        std::vector<std::uint32_t> source(std::size_t(c.width()) * c.height()), expected(std::size_t(width) * height);
+        for (int y = 0; y < c.height(); ++y)
+            for (int x = 0; x < c.width(); ++x)
+                source[std::size_t(y) * c.width() + x] = screen[std::size_t(c.top + y) * 300 + c.left + x];
+        PixelStretcher().stretch({source.data(), c.width(), c.height(), c.width()}, {expected.data(), width, height, width});
+        if (crosshair)
+            drawCrosshair({expected.data(), width, height, width}, frame.cross, frame.armX, frame.armY);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        for (;;) {
+            XImage* image = XGetImage(d, view, 0, 0, width, height, AllPlanes, ZPixmap);
+            int bad = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    if (!skip.contains({x, y})
+                        && (XGetPixel(image, x, y) & 0xffffff) != (expected[std::size_t(y) * width + x] & 0xffffff))
+                        ++bad;
+            XDestroyImage(image);
+            if (bad == 0 || std::chrono::steady_clock::now() > deadline)
+                return bad;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+
+    for (const int step : {1, 2, 3, 4}) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        const ZoomFrame frame = planZoomFrame({150, 100}, {width, height}, step, g.virtualScreenSize());
+        ASSERT_TRUE(surface->showScreenArea(frame, width, height, true));
+        EXPECT_EQ(differing(frame, true, {}), 0) << "in full";
+
+        // Drawn on inside the area (and outside it): with the view marked far from that part.
+        fill(scene.windows[0], frame.capture.left + 3, frame.capture.top + 2, 4, 3, 0x123456u + std::uint32_t(step));
+        fill(scene.windows[0], 5, 5, 10, 10, 0x654321u);
+        fill(view, width - 8, height - 8, 8, 8, 0x00ff00u);
+        EXPECT_TRUE(g.mayHaveChanged(frame.capture));
+        ASSERT_TRUE(surface->showScreenArea(frame, width, height, true));
+        const ZoomRect mark{width - 8, height - 8, width, height};
+        EXPECT_EQ(differing(frame, true, mark), 0) << "after the change";
+        XImage* corner = XGetImage(d, view, width - 1, height - 1, 1, 1, AllPlanes, ZPixmap);
+        EXPECT_EQ(XGetPixel(corner, 0, 0) & 0xffffff, 0x00ff00u) << "the whole view was enlarged again";
+        XDestroyImage(corner);
+
+        // Another frame (no crosshair): all of it.
+        ASSERT_TRUE(surface->showScreenArea(frame, width, height, false));
+        EXPECT_EQ(differing(frame, false, {}), 0) << "in full again";
+    }
+    XFreeGC(d, gc);
+    surface.reset();
+    XDestroyWindow(d, view);
+    XSync(d, False);
 }
 
 TEST(ScreenGrabberX11, UnknownDisplayIsAnError)

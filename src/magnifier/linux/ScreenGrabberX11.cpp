@@ -158,6 +158,10 @@ struct ScreenGrabberX11::State {
     ConstPixelRows lastRows;
     std::uint32_t copySerial = 0;  // the request that made the last copy
     bool drawnSince = true;        // something was drawn in lastArea after that copy
+    // Where, within lastArea: the union of the reported rectangles (each report is one rectangle
+    // newly drawn on); whole when a change came without a rectangle (the screen's size).
+    ZoomRect drawnPart;
+    bool drawnWhole = false;
     bool reported = false;         // a report touched lastArea since the last copy began
     int quietFrames = 0;           // frames since the last copy that the reports called unchanged
     bool checkNext = false;        // the next grab compares its copy with the last one
@@ -270,6 +274,7 @@ struct ScreenGrabberX11::State {
             if (c->window == root) {
                 rootSize = {c->width, c->height};
                 drawnSince = true;
+                drawnWhole = true;
             }
         } else if (damage && type == damageEvent + XCB_DAMAGE_NOTIFY) {
             const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(e);
@@ -278,11 +283,36 @@ struct ScreenGrabberX11::State {
             if (watching && overlaps(notify->area, lastArea)) {
                 reported = true;
                 // A report sent before the server made the copy is drawing the copy shows.
-                if (atOrAfter(e->full_sequence, copySerial))
+                if (atOrAfter(e->full_sequence, copySerial)) {
                     drawnSince = true;
+                    addDrawn(notify->area);
+                }
             }
         }
         std::free(e);
+    }
+
+    void addDrawn(const xcb_rectangle_t& r)
+    {
+        const ZoomRect part{std::max<int>(r.x, lastArea.left), std::max<int>(r.y, lastArea.top),
+                            std::min(r.x + int(r.width), lastArea.right), std::min(r.y + int(r.height), lastArea.bottom)};
+        if (drawnPart.width() <= 0 || drawnPart.height() <= 0)
+            drawnPart = part;
+        else
+            drawnPart = {std::min(drawnPart.left, part.left), std::min(drawnPart.top, part.top),
+                         std::max(drawnPart.right, part.right), std::max(drawnPart.bottom, part.bottom)};
+    }
+
+    // The part of the area drawn on since the server last enlarged it onto the view, when that is
+    // all that needs enlarging again; empty when the whole area does (another area, a copy of our
+    // own, a change without a place, the periodic check of the reports).
+    std::optional<ZoomRect> changedPart(const ZoomRect& area)
+    {
+        takeEvents(Look::Read);
+        if (!damage || !serverCopy || !watching || area != lastArea || !drawnSince || drawnWhole || checkNext
+            || drawnPart.width() <= 0 || drawnPart.height() <= 0)
+            return std::nullopt;
+        return drawnPart;
     }
 
     void watchMotion()
@@ -314,7 +344,9 @@ struct ScreenGrabberX11::State {
             return;
         damageEvent = extension->first_event;
         takeLastError(display);
-        damage = XDamageCreate(display, root, XDamageReportBoundingBox);
+        // A report per rectangle newly drawn on (not one growing box for the whole screen): the
+        // part of an area that changed is known, and only that is enlarged again.
+        damage = XDamageCreate(display, root, XDamageReportDeltaRectangles);
         XSync(display, False);
         if (takeLastError(display) != Success)
             damage = 0;
@@ -374,9 +406,15 @@ struct ScreenGrabberX11::State {
         beforeCopy(area);
     }
 
-    void serverCopyAsked(const ZoomRect& area, unsigned long serial)
+    // partial: only the part changedPart gave was enlarged again. A report read after that part
+    // was chosen may be of drawing the server did before these requests but elsewhere in the
+    // area: every report since the copy before counts as drawn after this one.
+    void serverCopyAsked(const ZoomRect& area, unsigned long serial, bool partial)
     {
+        const std::uint32_t before = copySerial;
         copyAsked(area, std::uint32_t(serial));
+        if (partial)
+            copySerial = before;
         serverCopy = true;
         copiedSinceQuery = false;
     }
@@ -411,6 +449,8 @@ struct ScreenGrabberX11::State {
 
     void copyAsked(const ZoomRect& area, std::uint32_t serial)
     {
+        drawnPart = {};
+        drawnWhole = false;
         watching = true;
         lastArea = area;
         copySerial = serial;
@@ -746,8 +786,11 @@ std::unique_ptr<ZoomSurface> ScreenGrabberX11::surfaceFor(std::uintptr_t window,
                                     state->takeEvents(Look::Queued);
                                     return state->rootSize;
                                 },
+                                [state](const ZoomRect& area) { return state->changedPart(area); },
                                 [state](const ZoomRect& area) { state->beforeServerCopy(area); },
-                                [state](const ZoomRect& area, unsigned long serial) { state->serverCopyAsked(area, serial); }};
+                                [state](const ZoomRect& area, unsigned long serial, bool partial) {
+                                    state->serverCopyAsked(area, serial, partial);
+                                }};
     return ZoomSurfaceX11::create(display, window, std::move(hooks), drawing == Drawing::ServerEnlarges);
 }
 

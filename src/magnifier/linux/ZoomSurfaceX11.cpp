@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace voxmira {
 
@@ -24,6 +25,21 @@ namespace {
 // Beyond this many bands (a very large view at an awkward scale) the requests would cost more
 // than the copy they save: such frames are enlarged here.
 constexpr std::size_t MaxCells = 64;
+// Every so many frames that enlarged only a changed part, the whole area is enlarged again: a
+// drawing the server left out of its reports shows within half a second even while the rest of
+// the area keeps changing.
+constexpr int WholeEvery = 20;
+
+// Target pixels first .. last - 1 show source pixels from .. to - 1 (counted from the area's
+// start) under the stretcher's rule: t shows floor(t * source / target), which is at least k
+// exactly when t is at least ceil(k * target / source).
+std::pair<int, int> targetSpan(int from, int to, int source, int target)
+{
+    const auto first = [&](int k) {
+        return int(std::min<std::int64_t>((std::int64_t(k) * target + source - 1) / source, target));
+    };
+    return {first(from), first(to)};
+}
 
 std::int16_t clampToInt16(std::int64_t v)
 {
@@ -106,6 +122,10 @@ ZoomSurfaceX11::~ZoomSurfaceX11()
     }
     if (m_gc)
         XFreeGC(m_display, m_gc);
+    // Sent and answered now: the window may go right after us, on another connection, and take its
+    // picture with it; the error that makes is taken here, while the grabber still expects errors.
+    XSync(m_display, False);
+    m_hooks.lastError();
 }
 
 void ZoomSurfaceX11::dropImage()
@@ -185,10 +205,11 @@ PixelRows ZoomSurfaceX11::picture(int width, int height)
 void ZoomSurfaceX11::show()
 {
     if (m_shown.valid) {
+        // Exposed: all of it again, not just what changed.
         const Shown shown = m_shown;
+        m_shown.valid = false;
         if (showScreenArea(shown.frame, shown.width, shown.height, shown.crosshair))
             return;
-        m_shown.valid = false;
     }
     if (!m_image)
         return;
@@ -229,6 +250,25 @@ bool ZoomSurfaceX11::showScreenArea(const ZoomFrame& frame, int width, int heigh
     if (m_columns.bands.empty() || m_rows.bands.empty() || m_columns.bands.size() * m_rows.bands.size() > MaxCells)
         return false;
 
+    // The same frame as the one shown: only what was drawn on since needs enlarging again.
+    const Shown& shown = m_shown;
+    std::optional<ZoomRect> part;
+    if (shown.valid && shown.width == width && shown.height == height && shown.crosshair == crosshair
+        && shown.frame.capture == area && shown.frame.cross == frame.cross && shown.frame.armX == frame.armX
+        && shown.frame.armY == frame.armY && m_partsSince + 1 < WholeEvery)
+        part = m_hooks.changedPart(area);
+    ZoomRect target{0, 0, width, height};
+    if (part) {
+        const auto [left, right] = targetSpan(part->left - area.left, part->right - area.left, area.width(), width);
+        const auto [top, bottom] = targetSpan(part->top - area.top, part->bottom - area.top, area.height(), height);
+        target = {left, top, right, bottom};
+        if (target.width() <= 0 || target.height() <= 0) {
+            part.reset();
+            target = {0, 0, width, height};
+        }
+    }
+    m_partsSince = part ? m_partsSince + 1 : 0;
+
     m_hooks.copyStarts(area);
     // Through XCB, which numbers the requests the way the grabber counts its damage reports. A
     // band's composite starts at its own target pixel in both pictures, so that its transform sees
@@ -236,19 +276,26 @@ bool ZoomSurfaceX11::showScreenArea(const ZoomFrame& frame, int width, int heigh
     xcb_connection_t* c = XGetXCBConnection(m_display);
     unsigned long first = 0;
     for (const NearestBand& row : m_rows.bands) {
+        const int top = std::max(row.start, target.top), bottom = std::min(row.start + row.length, target.bottom);
+        if (top >= bottom)
+            continue;
         for (const NearestBand& column : m_columns.bands) {
+            const int left = std::max(column.start, target.left);
+            const int right = std::min(column.start + column.length, target.right);
+            if (left >= right)
+                continue;
             const xcb_render_transform_t transform{column.scale, 0, column.offset, 0, row.scale, row.offset, 0, 0, 1 << 16};
             xcb_render_set_picture_transform(c, xcb_render_picture_t(m_rootPicture), transform);
-            const auto x = std::int16_t(column.start), y = std::int16_t(row.start);
+            const auto x = std::int16_t(left), y = std::int16_t(top);
             const xcb_void_cookie_t composite =
                 xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, xcb_render_picture_t(m_rootPicture), XCB_RENDER_PICTURE_NONE,
-                                     xcb_render_picture_t(m_windowPicture), x, y, 0, 0, x, y,
-                                     std::uint16_t(column.length), std::uint16_t(row.length));
+                                     xcb_render_picture_t(m_windowPicture), x, y, 0, 0, x, y, std::uint16_t(right - left),
+                                     std::uint16_t(bottom - top));
             if (!first)
                 first = composite.sequence;
         }
     }
-    m_hooks.copyAsked(area, first);
+    m_hooks.copyAsked(area, first, part.has_value());
     if (crosshair) {
         // As drawCrosshair draws it: each line up to, not including, its far end; the window clips.
         xcb_rectangle_t lines[2];

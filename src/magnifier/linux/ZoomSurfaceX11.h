@@ -4,6 +4,7 @@
 #include "magnifier/core/NearestBands.h"
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct _XDisplay;
@@ -27,10 +28,14 @@ public:
         std::function<bool(unsigned long)> processed;
         // The root window's size now.
         std::function<ZoomSize()> screenSize;
+        // The part of the area drawn on since its last enlargement, when only that needs
+        // enlarging again (the frame is the same as the last); empty: the whole area.
+        std::function<std::optional<ZoomRect>(const ZoomRect&)> changedPart;
         // Around the server's enlargement: before its requests, and the number of the first one
-        // that reads the screen (the grabber keeps its damage reports by them).
+        // that reads the screen (the grabber keeps its damage reports by them), and whether only
+        // the changed part was enlarged.
         std::function<void(const ZoomRect&)> copyStarts;
-        std::function<void(const ZoomRect&, unsigned long)> copyAsked;
+        std::function<void(const ZoomRect&, unsigned long, bool)> copyAsked;
     };
     // Null when the window's pixels are not 32-bit 0x??RRGGBB words or the server shares no
     // memory with us. enlargeOnServer: use X Render where the server has it.
@@ -80,6 +85,7 @@ private:
         int width = 0, height = 0;
         bool crosshair = false;
     } m_shown;
+    int m_partsSince = 0;  // frames that enlarged only a changed part since a whole one
 };
 
 } // namespace voxmira

@@ -1,9 +1,11 @@
-// Counts the frames a magnifier shows: drawings that cover at least half of a screen area, as the
-// X server's damage reports give them, over a number of seconds.
+// Counts the frames a magnifier shows: bursts of drawing on a screen area, as the X server's damage
+// reports give them, over a number of seconds.
 //   bench_frame_counter X Y W H SECONDS   prints the count once the time is up
-// Both magnifiers put a whole frame at once, so one frame is one report of its view's size; the
-// zoom CPU benchmark divides CPU time by this count rather than by the rate each was asked for
-// (xzoom sleeps its delay after each frame, so it makes fewer than 1000 / delay a second).
+// A frame is drawn within a fraction of a millisecond (xzoom puts the whole view at once, Voxmira
+// may enlarge only the part that changed and then draw its crosshair), and frames come 25 ms apart:
+// reports on the area less than 5 ms after the last one belong to the same frame. The zoom CPU
+// benchmark divides CPU time by this count rather than by the rate each was asked for (xzoom
+// sleeps its delay after each frame, so it makes fewer than 1000 / delay a second).
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -44,6 +46,7 @@ int main(int argc, char** argv)
 
     long frames = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    auto lastReport = std::chrono::steady_clock::time_point::min();
     pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
@@ -55,9 +58,13 @@ int main(int argc, char** argv)
                 const auto* n = reinterpret_cast<const xcb_damage_notify_event_t*>(e);
                 const int x = n->area.x + n->geometry.x, y = n->area.y + n->geometry.y;
                 const int w = n->area.width, h = n->area.height;
-                const bool inside = x >= ax && y >= ay && x + w <= ax + aw && y + h <= ay + ah;
-                if (inside && 2L * w * h >= long(aw) * ah)
-                    ++frames;
+                const bool touches = x < ax + aw && ax < x + w && y < ay + ah && ay < y + h;
+                if (touches) {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (now - lastReport > std::chrono::milliseconds(5))
+                        ++frames;
+                    lastReport = now;
+                }
             }
             std::free(e);
         }

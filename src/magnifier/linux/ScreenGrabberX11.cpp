@@ -122,6 +122,9 @@ bool atOrAfter(unsigned long serial, std::uint32_t since)
 // After this many frames in a row that the damage reports called unchanged, the area is copied
 // anyway and compared, in case this server does not report some drawing (see State::distrust).
 constexpr int CheckDamageEvery = 20;
+// How long the pointer query that catches warps may wait for another request to go out with
+// before it is sent on its own: a warp over a still screen shows within this time.
+constexpr auto VerifyAlone = std::chrono::milliseconds(100);
 // How long what was read from the connection counts as all there is (a frame's calls follow one
 // another within microseconds; frames are 25 ms apart).
 constexpr auto FreshRead = std::chrono::milliseconds(2);
@@ -199,6 +202,7 @@ struct ScreenGrabberX11::State {
     bool verifying = false;
     xcb_query_pointer_cookie_t verify{};
     bool unsent = false;  // requests wait in XCB's buffer for the next write
+    std::chrono::steady_clock::time_point verifyQueued;
 
     std::uint32_t answered = 0;  // the last request an XCB reply answered
     std::uint32_t capturedSerial = 0;  // the request of capture's last copy
@@ -619,13 +623,16 @@ struct ScreenGrabberX11::State {
             verify = xcb_query_pointer(xcb, xcb_window_t(root));
             verifying = true;
             unsent = true;
+            verifyQueued = std::chrono::steady_clock::now();
         }
         return known();
     }
 
+    // The query rides with the frame's next write; where nothing else is written (a still screen,
+    // the magnifier off), it goes on its own, but not more often than VerifyAlone.
     void sendQueued()
     {
-        if (!unsent)
+        if (!unsent || std::chrono::steady_clock::now() - verifyQueued < VerifyAlone)
             return;
         unsent = false;
         xcb_flush(xcb);

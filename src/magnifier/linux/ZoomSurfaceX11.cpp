@@ -298,20 +298,25 @@ bool ZoomSurfaceX11::showScreenArea(const ZoomFrame& frame, int width, int heigh
     m_hooks.copyAsked(area, first, part.has_value());
     if (crosshair) {
         // As drawCrosshair draws it: each line up to, not including, its far end; the window clips.
+        // A line the enlargement did not reach is still on the window.
         xcb_rectangle_t lines[2];
         int count = 0;
         const ZoomPoint cross = frame.cross;
+        const auto add = [&](std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
+            if (x < target.right && target.left < x + w && y < target.bottom && target.top < y + h)
+                lines[count++] = {clampToInt16(x), clampToInt16(y), std::uint16_t(w), std::uint16_t(h)};
+        };
         if (frame.armX > 0 && cross.y >= 0 && cross.y < height) {
             const std::int64_t from = std::max<std::int64_t>(std::int64_t(cross.x) - frame.armX, 0);
             const std::int64_t to = std::min<std::int64_t>(std::int64_t(cross.x) + frame.armX, width);
             if (to > from)
-                lines[count++] = {clampToInt16(from), std::int16_t(cross.y), std::uint16_t(to - from), 1};
+                add(from, cross.y, to - from, 1);
         }
         if (frame.armY > 0 && cross.x >= 0 && cross.x < width) {
             const std::int64_t from = std::max<std::int64_t>(std::int64_t(cross.y) - frame.armY, 0);
             const std::int64_t to = std::min<std::int64_t>(std::int64_t(cross.y) + frame.armY, height);
             if (to > from)
-                lines[count++] = {std::int16_t(cross.x), clampToInt16(from), 1, std::uint16_t(to - from)};
+                add(cross.x, from, 1, to - from);
         }
         if (count)
             xcb_poly_fill_rectangle(c, xcb_drawable_t(m_window), xcb_gcontext_t(XGContextFromGC(m_crossGc)),

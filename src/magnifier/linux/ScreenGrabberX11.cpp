@@ -122,9 +122,9 @@ bool atOrAfter(unsigned long serial, std::uint32_t since)
 // After this many frames in a row that the damage reports called unchanged, the area is copied
 // anyway and compared, in case this server does not report some drawing (see State::distrust).
 constexpr int CheckDamageEvery = 20;
-// How long the pointer query that catches warps may wait for another request to go out with
-// before it is sent on its own: a warp over a still screen shows within this time.
-constexpr auto VerifyAlone = std::chrono::milliseconds(100);
+// How often a resting pointer is asked for all the same, to catch a warp (which the server does
+// not report as a movement): a warp shows within this time and a frame.
+constexpr auto VerifyEvery = std::chrono::milliseconds(100);
 // How long what was read from the connection counts as all there is (a frame's calls follow one
 // another within microseconds; frames are 25 ms apart).
 constexpr auto FreshRead = std::chrono::milliseconds(2);
@@ -189,7 +189,7 @@ struct ScreenGrabberX11::State {
     // Where the server reports the pointer's movements (XInput 2.1's raw motion, sent whoever has
     // grabbed the pointer), a pointer that did not move since the last reading is not asked for
     // again: the frame needs no round trip. Only a warp moves it without a report; a query sent
-    // without waiting for it, and read at the next look, catches that one frame later.
+    // now and then without waiting for it (see VerifyEvery), and read at a later look, catches it.
     int inputOpcode = -1;  // XInput's major opcode; -1: no reports, every reading asks
     struct Reading {
         bool known = false;
@@ -619,20 +619,22 @@ struct ScreenGrabberX11::State {
         }
         if (movedSinceReading())
             return std::nullopt;
-        if (!verifying) {
+        // One query every VerifyEvery: it rides with the frame's next write, or goes on its own
+        // before the thread sleeps where nothing else is written (a still screen, the magnifier
+        // off).
+        const auto now = std::chrono::steady_clock::now();
+        if (!verifying && now - verifyQueued >= VerifyEvery) {
             verify = xcb_query_pointer(xcb, xcb_window_t(root));
             verifying = true;
             unsent = true;
-            verifyQueued = std::chrono::steady_clock::now();
+            verifyQueued = now;
         }
         return known();
     }
 
-    // The query rides with the frame's next write; where nothing else is written (a still screen,
-    // the magnifier off), it goes on its own, but not more often than VerifyAlone.
     void sendQueued()
     {
-        if (!unsent || std::chrono::steady_clock::now() - verifyQueued < VerifyAlone)
+        if (!unsent)
             return;
         unsent = false;
         xcb_flush(xcb);

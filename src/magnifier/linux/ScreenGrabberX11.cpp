@@ -152,7 +152,7 @@ struct ScreenGrabberX11::State {
 
     // The server's damage reports tell where anything was drawn on the screen, so an area nobody
     // drew on since its last copy need not be copied again. The reports cover the root window
-    // with its children; each grows a bounding box that the next copy empties.
+    // with its children; each is a rectangle newly drawn on since the last copy emptied them.
     int damageEvent = -1;  // the extension's first event code
     Damage damage = 0;     // none: every grab copies
     bool watching = false; // lastArea is that of the last copy, made or on its way

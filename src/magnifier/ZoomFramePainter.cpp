@@ -39,8 +39,7 @@ ZoomFramePainter::Result ZoomFramePainter::paintOnServer(ScreenGrabber& grabber,
 {
     const ZoomFrame frame = planZoomFrame(pointer, view, step, grabber.virtualScreenSize());
     const Server& s = m_server;
-    const bool sameFrame = s.valid && s.crosshair == crosshair && s.view == view && s.frame.capture == frame.capture
-        && s.frame.cross == frame.cross && s.frame.armX == frame.armX && s.frame.armY == frame.armY;
+    const bool sameFrame = s.valid && s.crosshair == crosshair && s.view == view && s.frame == frame;
     // No pixels come here to compare: the grabber's word that nothing was drawn is all there is.
     if (sameFrame && !grabber.mayHaveChanged(frame.capture))
         return Result::Unchanged;
@@ -59,8 +58,7 @@ bool ZoomFramePainter::sameFrameAsLast(const ZoomFrame& frame, bool crosshair, c
 {
     const Last& l = m_last;
     return l.valid && l.crosshair == crosshair && l.picture == picture.data && l.pictureWidth == picture.width
-        && l.pictureHeight == picture.height && l.frame.capture == frame.capture && l.frame.cross == frame.cross
-        && l.frame.armX == frame.armX && l.frame.armY == frame.armY;
+        && l.pictureHeight == picture.height && l.frame == frame;
 }
 
 bool ZoomFramePainter::sameScreenAsLast(const ConstPixelRows& screen) const

@@ -27,6 +27,7 @@ struct ZoomFrame {
     ZoomRect capture;       // the screen area that fills the whole view
     ZoomPoint cross;        // where the crosshair's lines meet, in view pixels
     int armX = 0, armY = 0; // each line runs from cross - arm up to, not including, cross + arm
+    friend bool operator==(const ZoomFrame&, const ZoomFrame&) = default;
 };
 
 // The slider's steps 1..4 stand for 2x, 4x, 6x and 8x.

@@ -10,4 +10,12 @@ namespace voxmira {
 // picture is clipped.
 void drawCrosshair(PixelRows picture, ZoomPoint cross, int armX, int armY, std::uint32_t colour = OpaqueBlack);
 
+// The same two lines as rectangles one pixel thick, clipped to a picture of that size; the ones
+// that fall wholly outside it are left out (count says how many there are).
+struct CrosshairLines {
+    ZoomRect lines[2];
+    int count = 0;
+};
+CrosshairLines crosshairLines(ZoomSize picture, ZoomPoint cross, int armX, int armY);
+
 } // namespace voxmira

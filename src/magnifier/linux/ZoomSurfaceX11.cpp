@@ -1,5 +1,7 @@
 #include "magnifier/linux/ZoomSurfaceX11.h"
 
+#include "magnifier/core/Crosshair.h"
+
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -39,11 +41,6 @@ std::pair<int, int> targetSpan(int from, int to, int source, int target)
         return int(std::min<std::int64_t>((std::int64_t(k) * target + source - 1) / source, target));
     };
     return {first(from), first(to)};
-}
-
-std::int16_t clampToInt16(std::int64_t v)
-{
-    return std::int16_t(std::clamp<std::int64_t>(v, INT16_MIN, INT16_MAX));
 }
 
 } // namespace
@@ -254,8 +251,7 @@ bool ZoomSurfaceX11::showScreenArea(const ZoomFrame& frame, int width, int heigh
     const Shown& shown = m_shown;
     std::optional<ZoomRect> part;
     if (shown.valid && shown.width == width && shown.height == height && shown.crosshair == crosshair
-        && shown.frame.capture == area && shown.frame.cross == frame.cross && shown.frame.armX == frame.armX
-        && shown.frame.armY == frame.armY && m_partsSince + 1 < WholeEvery)
+        && shown.frame == frame && m_partsSince + 1 < WholeEvery)
         part = m_hooks.changedPart(area);
     ZoomRect target{0, 0, width, height};
     if (part) {
@@ -297,30 +293,17 @@ bool ZoomSurfaceX11::showScreenArea(const ZoomFrame& frame, int width, int heigh
     }
     m_hooks.copyAsked(area, first, part.has_value());
     if (crosshair) {
-        // As drawCrosshair draws it: each line up to, not including, its far end; the window clips.
-        // A line the enlargement did not reach is still on the window.
+        // The lines drawCrosshair draws; one the enlargement did not reach is still on the window.
+        const CrosshairLines cross = crosshairLines({width, height}, frame.cross, frame.armX, frame.armY);
         xcb_rectangle_t lines[2];
-        int count = 0;
-        const ZoomPoint cross = frame.cross;
-        const auto add = [&](std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
-            if (x < target.right && target.left < x + w && y < target.bottom && target.top < y + h)
-                lines[count++] = {clampToInt16(x), clampToInt16(y), std::uint16_t(w), std::uint16_t(h)};
-        };
-        if (frame.armX > 0 && cross.y >= 0 && cross.y < height) {
-            const std::int64_t from = std::max<std::int64_t>(std::int64_t(cross.x) - frame.armX, 0);
-            const std::int64_t to = std::min<std::int64_t>(std::int64_t(cross.x) + frame.armX, width);
-            if (to > from)
-                add(from, cross.y, to - from, 1);
-        }
-        if (frame.armY > 0 && cross.x >= 0 && cross.x < width) {
-            const std::int64_t from = std::max<std::int64_t>(std::int64_t(cross.y) - frame.armY, 0);
-            const std::int64_t to = std::min<std::int64_t>(std::int64_t(cross.y) + frame.armY, height);
-            if (to > from)
-                add(cross.x, from, 1, to - from);
+        std::uint32_t count = 0;
+        for (int i = 0; i < cross.count; ++i) {
+            const ZoomRect& r = cross.lines[i];
+            if (r.left < target.right && target.left < r.right && r.top < target.bottom && target.top < r.bottom)
+                lines[count++] = {std::int16_t(r.left), std::int16_t(r.top), std::uint16_t(r.width()), std::uint16_t(r.height())};
         }
         if (count)
-            xcb_poly_fill_rectangle(c, xcb_drawable_t(m_window), xcb_gcontext_t(XGContextFromGC(m_crossGc)),
-                                    std::uint32_t(count), lines);
+            xcb_poly_fill_rectangle(c, xcb_drawable_t(m_window), xcb_gcontext_t(XGContextFromGC(m_crossGc)), count, lines);
     }
     xcb_flush(c);
     m_shown = {true, frame, width, height, crosshair};

@@ -258,6 +258,34 @@ TEST(ScreenGrabberX11, DamageReportsTellWhenAnAreaMustBeCopiedAgain)
     EXPECT_GE(copies, 1);
     EXPECT_LT(copies, 10);
     EXPECT_TRUE(g.watchesDamage());
+
+    // Frames over one area while drawing goes on in one place elsewhere, then in many: what is
+    // drawn in the area is seen each time, and a frame with nothing drawn there is still spared.
+    gc = XCreateGC(scene.display, scene.windows[0], 0, nullptr);
+    ASSERT_TRUE(g.grab(area));  // and the count of quiet frames starts again
+    settle();
+    for (const int places : {1, 12}) {
+        for (int frame = 0; frame < 8; ++frame) {
+            SCOPED_TRACE(testing::Message() << places << " places, frame " << frame);
+            XSetForeground(scene.display, gc, 0x300000u + std::uint32_t(frame * 16 + places));
+            for (int p = 0; p < places; ++p)
+                XFillRectangle(scene.display, scene.windows[0], gc, 150 + (p % 6) * 20, 100 + (p / 6) * 20, 8, 8);
+            XSync(scene.display, False);
+            settle();
+            EXPECT_FALSE(g.mayHaveChanged(area));
+            const std::uint32_t colour = 0x004000u + std::uint32_t(frame * 16 + places);
+            XSetForeground(scene.display, gc, colour);
+            XDrawPoint(scene.display, scene.windows[0], gc, 20 + frame, 30);
+            XSync(scene.display, False);
+            settle();
+            ASSERT_TRUE(g.mayHaveChanged(area));
+            const std::optional<ConstPixelRows> copy = g.grab(area);
+            ASSERT_TRUE(copy);
+            EXPECT_EQ(copy->row(30 - 20)[20 + frame - 10] & 0xffffffu, colour);
+        }
+    }
+    XFreeGC(scene.display, gc);
+    EXPECT_TRUE(g.watchesDamage());
 }
 
 // Frames over an area that changes between them: each grab, whether its copy was asked for with

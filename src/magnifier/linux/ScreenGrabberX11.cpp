@@ -13,6 +13,7 @@
 #include <xcb/damage.h>
 #include <xcb/xcbext.h>
 #include <xcb/shm.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <bit>
@@ -122,6 +123,8 @@ bool atOrAfter(unsigned long serial, std::uint32_t since)
 // After this many frames in a row that the damage reports called unchanged, the area is copied
 // anyway and compared, in case this server does not report some drawing (see State::distrust).
 constexpr int CheckDamageEvery = 20;
+// How many rectangles drawn outside the copied area may stay in the damage region (see leftOver).
+constexpr std::size_t MaxLeftOver = 4;
 // How often a resting pointer is asked for all the same, to catch a warp (which the server does
 // not report as a movement): a warp shows within this time and a frame.
 constexpr auto VerifyEvery = std::chrono::milliseconds(100);
@@ -155,6 +158,16 @@ struct ScreenGrabberX11::State {
     // with its children; each is a rectangle newly drawn on since the last copy emptied them.
     int damageEvent = -1;  // the extension's first event code
     Damage damage = 0;     // none: every grab copies
+    // Emptying only the copied area leaves in the region what was drawn elsewhere (the view
+    // itself, first of all), so that drawing there again is not reported on every frame. But the
+    // server then reports what is left, rectangle by rectangle: that is done only while what is
+    // left is a few rectangles (those reported outside the area since the region was last emptied
+    // whole), else the whole region is emptied, as it is when the area moves.
+    xcb_xfixes_region_t areaRegion = XCB_NONE;  // holds regionArea; none: always emptied whole
+    ZoomRect regionArea;
+    ZoomRect emptiedFor;  // the area of the copy that last emptied the whole region
+    std::vector<ZoomRect> leftOver;  // reported outside emptiedFor since then
+    bool tooMuchLeft = false;
     bool watching = false; // lastArea is that of the last copy, made or on its way
     bool haveLast = false; // and lastRows hold that copy
     ZoomRect lastArea;
@@ -282,6 +295,7 @@ struct ScreenGrabberX11::State {
             }
         } else if (damage && type == damageEvent + XCB_DAMAGE_NOTIFY) {
             const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(e);
+            noteLeftOver(notify->area);
             if (haveCheck && overlaps(notify->area, checkArea))
                 reportedSinceCheck = true;
             if (watching && overlaps(notify->area, lastArea)) {
@@ -352,8 +366,61 @@ struct ScreenGrabberX11::State {
         // part of an area that changed is known, and only that is enlarged again.
         damage = XDamageCreate(display, root, XDamageReportDeltaRectangles);
         XSync(display, False);
-        if (takeLastError(display) != Success)
+        if (takeLastError(display) != Success) {
             damage = 0;
+            return;
+        }
+        const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(xcb, &xcb_xfixes_id);
+        if (!fixes || !fixes->present)
+            return;
+        xcb_generic_error_t* failure = nullptr;
+        xcb_xfixes_query_version_reply_t* version =
+            xcb_xfixes_query_version_reply(xcb, xcb_xfixes_query_version(xcb, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), &failure);
+        const bool usable = version && version->major_version >= 2;
+        std::free(version);
+        std::free(failure);
+        if (!usable)
+            return;
+        const xcb_xfixes_region_t region = xcb_generate_id(xcb);
+        failure = xcb_request_check(xcb, xcb_xfixes_create_region_checked(xcb, region, 0, nullptr));
+        if (failure)
+            std::free(failure);
+        else
+            areaRegion = region;
+    }
+
+    // Empties the damage region where the area lies, so that whatever is drawn there next is
+    // reported (see leftOver for the rest of the region).
+    void emptyDamage(const ZoomRect& area)
+    {
+        if (!areaRegion || area != emptiedFor || tooMuchLeft) {
+            xcb_damage_subtract(xcb, xcb_damage_damage_t(damage), XCB_NONE, XCB_NONE);
+            emptiedFor = area;
+            leftOver.clear();
+            tooMuchLeft = false;
+            return;
+        }
+        if (area != regionArea) {
+            const xcb_rectangle_t r{std::int16_t(area.left), std::int16_t(area.top), std::uint16_t(area.width()),
+                                    std::uint16_t(area.height())};
+            xcb_xfixes_set_region(xcb, areaRegion, 1, &r);
+            regionArea = area;
+        }
+        xcb_damage_subtract(xcb, xcb_damage_damage_t(damage), areaRegion, XCB_NONE);
+    }
+
+    void noteLeftOver(const xcb_rectangle_t& r)
+    {
+        const ZoomRect part{r.x, r.y, r.x + int(r.width), r.y + int(r.height)};
+        const auto inside = [&](const ZoomRect& outer) {
+            return outer.left <= part.left && outer.top <= part.top && part.right <= outer.right && part.bottom <= outer.bottom;
+        };
+        if (tooMuchLeft || inside(emptiedFor) || std::any_of(leftOver.begin(), leftOver.end(), inside))
+            return;
+        if (leftOver.size() >= MaxLeftOver)
+            tooMuchLeft = true;
+        else
+            leftOver.push_back(part);
     }
 
     bool mayHaveChanged(const ZoomRect& area)
@@ -395,7 +462,7 @@ struct ScreenGrabberX11::State {
         serverCopy = false;
         watching = false;
         if (damage)
-            xcb_damage_subtract(xcb, xcb_damage_damage_t(damage), XCB_NONE, XCB_NONE);
+            emptyDamage(area);
     }
 
     // The same around the server's enlargement of an area onto the view, which no pixels of ours

@@ -5,9 +5,14 @@ Run inside scripts/desktop-session:
     zoom_cpu.py BUILD_DIR ZOOM_FIXTURE [SECONDS]
 First the program with the magnifier off (what its other timers cost), then for 2x, 4x and 8x:
 the program with its view at 511 x 180 and the pointer resting over a
-patterned window, then `xzoom -mag M -delay 25 -source +X+Y -geometry 511x180` with its source
-area centred on the same pointer; each measured for SECONDS (default 20) once start-up work is
-over (start-up work such as the speech service's voice list is not counted).
+patterned window, and `xzoom -mag M -delay 25 -source +X+Y -geometry 511x180+600+20` with its
+source area centred on the same pointer, both running, each measured for SECONDS in all (default
+20) once start-up work is over (start-up work such as the speech service's voice list is not
+counted). The two take turns in ROUNDS rounds: the one not measured is stopped (SIGSTOP), the
+other continued and given a second before its share of the time is measured. A machine whose
+speed drifts by tens of per cent from one minute to the next (a shared virtual machine) then
+weighs on both alike; each column gives the median of the rounds, and the ratio with the server
+its median and its range over the rounds.
 Then the same again with a square under the pointer that changes every 20 ms, so that every frame
 has to be copied and drawn anew (a still screen lets the program skip most of that work).
 CPU time is the process's user and system time from /proc/PID/stat (clock ticks, all threads),
@@ -24,6 +29,8 @@ given per 25 ms.
 """
 import contextlib
 import os
+import signal
+import statistics
 import subprocess
 import sys
 import time
@@ -36,6 +43,8 @@ POINTER = (640, 700)
 FIXTURE = (0, 300, 1280, 724)
 VIEW = (511, 180)
 RATE = 40
+ROUNDS = 4
+XZOOM_PLACE = (600, 20)  # beside the program's window, both above the fixture
 COUNTER = None  # bench_frame_counter, set by main
 
 
@@ -78,11 +87,12 @@ def x_server_pid():
     return int(pid)
 
 
-def measure(pid, seconds, view=None):
+def measure(pid, seconds, view=None, settled=False):
     """Per frame in ms: the program (clock ticks, exact) and the X server (clock ticks, exact), and
     the frames per second. With `view` (x, y, w, h on the screen) the frames are those counted
     there; without, the nominal rate (a program that shows none)."""
-    settle(pid)
+    if not settled:
+        settle(pid)
     server = x_server_pid()
     counter = None
     if view:
@@ -121,7 +131,10 @@ def view_top(fixture, wid):
     return top, w, h
 
 
-def voxmira(build, fixture, step, seconds, pointer, counted):
+@contextlib.contextmanager
+def voxmira(build, fixture, step, pointer):
+    """The program magnifying at `step` with its view at VIEW, start-up work over: (pid, view on
+    the screen)."""
     p = Program(build, f"[Settings]\r\nLeft=20\r\nTop=20\r\nMagnification={step}\r\nTTS=OFF\r\n")
     try:
         run("xdotool", "mousemove", *map(str, pointer))
@@ -129,8 +142,10 @@ def voxmira(build, fixture, step, seconds, pointer, counted):
         run("xdotool", "windowsize", p.wid, str(VIEW[0]), str(VIEW[1] + top))
         wait_until("the 511 x 180 view", lambda: (v := view_top(fixture, p.wid)) == (top, VIEW[0], VIEW[1] + top))
         x, y, _, _ = client_area(p.wid)
-        return measure(p.proc.pid, seconds, (x, y + top, VIEW[0], VIEW[1]) if counted else None)
+        settle(p.proc.pid)
+        yield p.proc.pid, (x, y + top, VIEW[0], VIEW[1])
     finally:
+        os.kill(p.proc.pid, signal.SIGCONT)
         p.stop()
 
 
@@ -144,20 +159,40 @@ def voxmira_idle(build, seconds):
         p.stop()
 
 
-def xzoom(mag, seconds, pointer, counted):
+@contextlib.contextmanager
+def xzoom(mag, pointer):
+    """xzoom magnifying `mag` times round the pointer: (pid, its view on the screen)."""
     sx, sy = pointer[0] - VIEW[0] // (2 * mag), pointer[1] - VIEW[1] // (2 * mag)
     proc = subprocess.Popen(["xzoom", "-mag", str(mag), "-delay", "25", "-source", f"+{sx}+{sy}",
-                             "-geometry", f"{VIEW[0]}x{VIEW[1]}"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                             "-geometry", f"{VIEW[0]}x{VIEW[1]}+{XZOOM_PLACE[0]}+{XZOOM_PLACE[1]}"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         # xzoom sets no _NET_WM_PID; its title is "xzoom xM".
         wid = wait_until("xzoom's window",
                          lambda: run("xdotool", "search", "--onlyvisible", "--name", f"^xzoom x{mag}$", check=False).split())
         if proc.poll() is not None:
             raise AssertionError(f"xzoom ended with {proc.returncode}")
-        return measure(proc.pid, seconds, client_area(wid[0]) if counted else None)
+        time.sleep(2.0)
+        yield proc.pid, client_area(wid[0])
     finally:
+        os.kill(proc.pid, signal.SIGCONT)
         proc.terminate()
         proc.wait(5)
+
+
+def in_turns(programs, seconds, counted):
+    """Each of `programs` ((pid, view), ...) measured in ROUNDS turns of seconds / ROUNDS, the
+    others stopped meanwhile: for each program the list of its rounds' figures."""
+    results = [[] for _ in programs]
+    for _ in range(ROUNDS):
+        for i, (pid, view) in enumerate(programs):
+            for other, _ in programs:
+                if other != pid:
+                    os.kill(other, signal.SIGSTOP)
+            os.kill(pid, signal.SIGCONT)
+            time.sleep(1.0)  # timers that came due while stopped have fired
+            results[i].append(measure(pid, seconds / ROUNDS, view if counted else None, settled=True))
+    return results
 
 
 @contextlib.contextmanager
@@ -176,13 +211,16 @@ def fixture_window(fixture_path, mode):
 def table(build, fixture_path, seconds, mode, pointer, counted):
     with fixture_window(fixture_path, mode):
         print(f"{'factor':>6} {'voxmira ms':>11} {'exact':>7} {'+X':>6} {'exact':>7} {'fps':>5} {'xzoom ms':>9} {'exact':>7} "
-              f"{'+X':>6} {'exact':>7} {'fps':>5} {'ratio':>6} {'exact':>6} {'with X':>7}")
+              f"{'+X':>6} {'exact':>7} {'fps':>5} {'ratio':>6} {'exact':>6} {'with X':>7} {'range':>11}")
         for mag in (2, 4, 8):
-            v_ms, v_exact, vx_ms, vx_exact, v_fps = voxmira(build, fixture_path, mag // 2, seconds, pointer, counted)
-            x_ms, x_exact, xx_ms, xx_exact, x_fps = xzoom(mag, seconds, pointer, counted)
-            print(f"{mag:>5}x {v_ms:>11.3f} {v_exact:>7.3f} {vx_ms:>6.3f} {vx_exact:>7.3f} {v_fps:>5.1f} {x_ms:>9.3f} "
-                  f"{x_exact:>7.3f} {xx_ms:>6.3f} {xx_exact:>7.3f} {x_fps:>5.1f} {v_ms / x_ms:>6.2f} {v_exact / x_exact:>6.2f} "
-                  f"{(v_exact + vx_exact) / (x_exact + xx_exact):>7.2f}", flush=True)
+            with voxmira(build, fixture_path, mag // 2, pointer) as ours, xzoom(mag, pointer) as theirs:
+                v_rounds, x_rounds = in_turns([ours, theirs], seconds, counted)
+            v = [statistics.median(column) for column in zip(*v_rounds)]
+            x = [statistics.median(column) for column in zip(*x_rounds)]
+            with_x = [(a[1] + a[3]) / (b[1] + b[3]) for a, b in zip(v_rounds, x_rounds)]
+            print(f"{mag:>5}x {v[0]:>11.3f} {v[1]:>7.3f} {v[2]:>6.3f} {v[3]:>7.3f} {v[4]:>5.1f} {x[0]:>9.3f} "
+                  f"{x[1]:>7.3f} {x[2]:>6.3f} {x[3]:>7.3f} {x[4]:>5.1f} {v[0] / x[0]:>6.2f} {v[1] / x[1]:>6.2f} "
+                  f"{statistics.median(with_x):>7.2f} {min(with_x):>5.2f}-{max(with_x):<5.2f}", flush=True)
 
 
 def main():

@@ -125,6 +125,7 @@ bool atOrAfter(unsigned long serial, std::uint32_t since)
 constexpr int CheckDamageEvery = 20;
 // How many rectangles drawn outside the copied area may stay in the damage region (see leftOver).
 constexpr std::size_t MaxLeftOver = 4;
+constexpr int EmptyWholeEvery = 40;
 // How often a resting pointer is asked for all the same, to catch a warp (which the server does
 // not report as a movement): a warp shows within this time and a frame.
 constexpr auto VerifyEvery = std::chrono::milliseconds(100);
@@ -162,12 +163,14 @@ struct ScreenGrabberX11::State {
     // itself, first of all), so that drawing there again is not reported on every frame. But the
     // server then reports what is left, rectangle by rectangle: that is done only while what is
     // left is a few rectangles (those reported outside the area since the region was last emptied
-    // whole), else the whole region is emptied, as it is when the area moves.
+    // whole), else the whole region is emptied, as it is when the area moves and now and then
+    // (so that what was drawn once is not reported again for long).
     xcb_xfixes_region_t areaRegion = XCB_NONE;  // holds regionArea; none: always emptied whole
     ZoomRect regionArea;
     ZoomRect emptiedFor;  // the area of the copy that last emptied the whole region
     std::vector<ZoomRect> leftOver;  // reported outside emptiedFor since then
     bool tooMuchLeft = false;
+    int emptiedAreaOnly = 0;  // copies since then
     bool watching = false; // lastArea is that of the last copy, made or on its way
     bool haveLast = false; // and lastRows hold that copy
     ZoomRect lastArea;
@@ -393,11 +396,12 @@ struct ScreenGrabberX11::State {
     // reported (see leftOver for the rest of the region).
     void emptyDamage(const ZoomRect& area)
     {
-        if (!areaRegion || area != emptiedFor || tooMuchLeft) {
+        if (!areaRegion || area != emptiedFor || tooMuchLeft || ++emptiedAreaOnly >= EmptyWholeEvery) {
             xcb_damage_subtract(xcb, xcb_damage_damage_t(damage), XCB_NONE, XCB_NONE);
             emptiedFor = area;
             leftOver.clear();
             tooMuchLeft = false;
+            emptiedAreaOnly = 0;
             return;
         }
         if (area != regionArea) {

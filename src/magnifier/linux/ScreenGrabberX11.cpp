@@ -125,6 +125,7 @@ bool atOrAfter(unsigned long serial, std::uint32_t since)
 constexpr int CheckDamageEvery = 20;
 // How many rectangles drawn outside the copied area may stay in the damage region (see leftOver).
 constexpr std::size_t MaxLeftOver = 4;
+// And after this many copies the whole region is emptied all the same.
 constexpr int EmptyWholeEvery = 40;
 // How often a resting pointer is asked for all the same, to catch a warp (which the server does
 // not report as a movement): a warp shows within this time and a frame.

@@ -145,7 +145,8 @@ def voxmira(build, fixture, step, pointer):
         settle(p.proc.pid)
         yield p.proc.pid, (x, y + top, VIEW[0], VIEW[1])
     finally:
-        os.kill(p.proc.pid, signal.SIGCONT)
+        with contextlib.suppress(ProcessLookupError):  # stopped by in_turns, or already gone
+            os.kill(p.proc.pid, signal.SIGCONT)
         p.stop()
 
 
@@ -175,7 +176,8 @@ def xzoom(mag, pointer):
         time.sleep(2.0)
         yield proc.pid, client_area(wid[0])
     finally:
-        os.kill(proc.pid, signal.SIGCONT)
+        with contextlib.suppress(ProcessLookupError):
+            os.kill(proc.pid, signal.SIGCONT)
         proc.terminate()
         proc.wait(5)
 

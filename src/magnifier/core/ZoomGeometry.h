@@ -20,6 +20,8 @@ struct ZoomRect {
     int width() const { return right - left; }
     int height() const { return bottom - top; }
     bool contains(ZoomPoint p) const { return left <= p.x && p.x < right && top <= p.y && p.y < bottom; }
+    bool encloses(const ZoomRect& r) const { return left <= r.left && top <= r.top && r.right <= right && r.bottom <= bottom; }
+    bool overlaps(const ZoomRect& r) const { return r.left < right && left < r.right && r.top < bottom && top < r.bottom; }
     friend bool operator==(const ZoomRect&, const ZoomRect&) = default;
 };
 

@@ -108,9 +108,9 @@ std::uint32_t channel(unsigned long pixel, unsigned long mask)
     return std::uint32_t((value * 255 + max / 2) / max);
 }
 
-bool overlaps(const xcb_rectangle_t& a, const ZoomRect& b)
+ZoomRect rectOf(const xcb_rectangle_t& r)
 {
-    return a.x < b.right && b.left < a.x + int(a.width) && a.y < b.bottom && b.top < a.y + int(a.height);
+    return {r.x, r.y, r.x + int(r.width), r.y + int(r.height)};
 }
 
 // Whether request number `serial` came at or after `since`, numbers as XCB counts them (the damage
@@ -169,8 +169,7 @@ struct ScreenGrabberX11::State {
     xcb_xfixes_region_t areaRegion = XCB_NONE;  // holds regionArea; none: always emptied whole
     ZoomRect regionArea;
     ZoomRect emptiedFor;  // the area of the copy that last emptied the whole region
-    std::vector<ZoomRect> leftOver;  // reported outside emptiedFor since then
-    bool tooMuchLeft = false;
+    std::vector<ZoomRect> leftOver;  // reported outside emptiedFor since then, up to one too many
     int emptiedAreaOnly = 0;  // copies since then
     bool watching = false; // lastArea is that of the last copy, made or on its way
     bool haveLast = false; // and lastRows hold that copy
@@ -298,26 +297,26 @@ struct ScreenGrabberX11::State {
                 drawnWhole = true;
             }
         } else if (damage && type == damageEvent + XCB_DAMAGE_NOTIFY) {
-            const auto* notify = reinterpret_cast<const xcb_damage_notify_event_t*>(e);
-            noteLeftOver(notify->area);
-            if (haveCheck && overlaps(notify->area, checkArea))
+            const ZoomRect drawn = rectOf(reinterpret_cast<const xcb_damage_notify_event_t*>(e)->area);
+            noteLeftOver(drawn);
+            if (haveCheck && drawn.overlaps(checkArea))
                 reportedSinceCheck = true;
-            if (watching && overlaps(notify->area, lastArea)) {
+            if (watching && drawn.overlaps(lastArea)) {
                 reported = true;
                 // A report sent before the server made the copy is drawing the copy shows.
                 if (atOrAfter(e->full_sequence, copySerial)) {
                     drawnSince = true;
-                    addDrawn(notify->area);
+                    addDrawn(drawn);
                 }
             }
         }
         std::free(e);
     }
 
-    void addDrawn(const xcb_rectangle_t& r)
+    void addDrawn(const ZoomRect& r)
     {
-        const ZoomRect part{std::max<int>(r.x, lastArea.left), std::max<int>(r.y, lastArea.top),
-                            std::min(r.x + int(r.width), lastArea.right), std::min(r.y + int(r.height), lastArea.bottom)};
+        const ZoomRect part{std::max(r.left, lastArea.left), std::max(r.top, lastArea.top), std::min(r.right, lastArea.right),
+                            std::min(r.bottom, lastArea.bottom)};
         if (drawnPart.width() <= 0 || drawnPart.height() <= 0)
             drawnPart = part;
         else
@@ -397,11 +396,10 @@ struct ScreenGrabberX11::State {
     // reported (see leftOver for the rest of the region).
     void emptyDamage(const ZoomRect& area)
     {
-        if (!areaRegion || area != emptiedFor || tooMuchLeft || ++emptiedAreaOnly >= EmptyWholeEvery) {
+        if (!areaRegion || area != emptiedFor || leftOver.size() > MaxLeftOver || ++emptiedAreaOnly >= EmptyWholeEvery) {
             xcb_damage_subtract(xcb, xcb_damage_damage_t(damage), XCB_NONE, XCB_NONE);
             emptiedFor = area;
             leftOver.clear();
-            tooMuchLeft = false;
             emptiedAreaOnly = 0;
             return;
         }
@@ -414,18 +412,12 @@ struct ScreenGrabberX11::State {
         xcb_damage_subtract(xcb, xcb_damage_damage_t(damage), areaRegion, XCB_NONE);
     }
 
-    void noteLeftOver(const xcb_rectangle_t& r)
+    void noteLeftOver(const ZoomRect& drawn)
     {
-        const ZoomRect part{r.x, r.y, r.x + int(r.width), r.y + int(r.height)};
-        const auto inside = [&](const ZoomRect& outer) {
-            return outer.left <= part.left && outer.top <= part.top && part.right <= outer.right && part.bottom <= outer.bottom;
-        };
-        if (tooMuchLeft || inside(emptiedFor) || std::any_of(leftOver.begin(), leftOver.end(), inside))
+        const auto holds = [&](const ZoomRect& r) { return r.encloses(drawn); };
+        if (leftOver.size() > MaxLeftOver || holds(emptiedFor) || std::any_of(leftOver.begin(), leftOver.end(), holds))
             return;
-        if (leftOver.size() >= MaxLeftOver)
-            tooMuchLeft = true;
-        else
-            leftOver.push_back(part);
+        leftOver.push_back(drawn);  // one more than MaxLeftOver: too much is left
     }
 
     bool mayHaveChanged(const ZoomRect& area)

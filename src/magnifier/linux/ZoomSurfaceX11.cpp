@@ -299,7 +299,7 @@ bool ZoomSurfaceX11::showScreenArea(const ZoomFrame& frame, int width, int heigh
         std::uint32_t count = 0;
         for (int i = 0; i < cross.count; ++i) {
             const ZoomRect& r = cross.lines[i];
-            if (r.left < target.right && target.left < r.right && r.top < target.bottom && target.top < r.bottom)
+            if (r.overlaps(target))
                 lines[count++] = {std::int16_t(r.left), std::int16_t(r.top), std::uint16_t(r.width()), std::uint16_t(r.height())};
         }
         if (count)

@@ -376,20 +376,19 @@ struct ScreenGrabberX11::State {
         const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(xcb, &xcb_xfixes_id);
         if (!fixes || !fixes->present)
             return;
+        // Both asked at once, in order: one round trip at start-up.
+        const xcb_xfixes_query_version_cookie_t asked = xcb_xfixes_query_version(xcb, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION);
+        const xcb_xfixes_region_t region = xcb_generate_id(xcb);
+        const xcb_void_cookie_t created = xcb_xfixes_create_region_checked(xcb, region, 0, nullptr);
         xcb_generic_error_t* failure = nullptr;
-        xcb_xfixes_query_version_reply_t* version =
-            xcb_xfixes_query_version_reply(xcb, xcb_xfixes_query_version(xcb, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), &failure);
+        xcb_xfixes_query_version_reply_t* version = xcb_xfixes_query_version_reply(xcb, asked, &failure);
         const bool usable = version && version->major_version >= 2;
         std::free(version);
         std::free(failure);
-        if (!usable)
-            return;
-        const xcb_xfixes_region_t region = xcb_generate_id(xcb);
-        failure = xcb_request_check(xcb, xcb_xfixes_create_region_checked(xcb, region, 0, nullptr));
-        if (failure)
-            std::free(failure);
-        else
+        failure = xcb_request_check(xcb, created);
+        if (usable && !failure)
             areaRegion = region;
+        std::free(failure);
     }
 
     // Empties the damage region where the area lies, so that whatever is drawn there next is

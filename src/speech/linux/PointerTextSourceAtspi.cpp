@@ -16,8 +16,11 @@
 #include <atspi/atspi.h>
 #include <gio/gio.h>
 #pragma pop_macro("signals")
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -40,7 +43,10 @@ constexpr auto SkipHung = std::chrono::seconds(2);
 constexpr auto AnswerWait = std::chrono::milliseconds(20);
 // How often an idle worker handles what the accessibility bus sent meanwhile (events the library
 // keeps its cache with); otherwise it does so before each reading.
-constexpr auto IdleDrain = std::chrono::seconds(1);
+constexpr int IdleDrainMs = 1000;
+// How often at most the worker reads a watched point again for the server's reports (a window
+// dragged over it sends many).
+constexpr auto WatchedEvery = std::chrono::milliseconds(25);
 
 void dropError(GError*& e)
 {
@@ -133,6 +139,7 @@ PointerTextSourceAtspi::PointerTextSourceAtspi(PhysicalPointer pointer) : m_poin
     m_drainDefaultContext = !loop || !loop->inherits("QEventDispatcherGlib");
     if (!m_drainDefaultContext)
         qWarning("The event loop runs on GLib: call prepareAccessibilityClient() before the application object");
+    m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     m_worker = std::thread([this] { run(); });
 }
 
@@ -142,8 +149,18 @@ PointerTextSourceAtspi::~PointerTextSourceAtspi()
         std::lock_guard lock(m_mutex);
         m_stop = true;
     }
-    m_requestMade.notify_all();
+    wakeWorker();
     m_worker.join();  // each lookup is bounded by the call time-outs
+    if (m_wake >= 0)
+        close(m_wake);
+}
+
+void PointerTextSourceAtspi::wakeWorker()
+{
+    const std::uint64_t one = 1;
+    if (m_wake >= 0 && write(m_wake, &one, sizeof one) < 0) {
+        // Only a counter at its limit refuses, and that one wakes the worker all the same.
+    }
 }
 
 std::optional<ScreenPoint> PointerTextSourceAtspi::pointerPosition()
@@ -181,19 +198,21 @@ std::optional<std::u16string> PointerTextSourceAtspi::textAt(ScreenPoint point)
     std::unique_lock lock(m_mutex);
     // The worker already read this very point for an earlier request: that answer now, and a
     // fresh reading for the next call. So a text under a resting pointer costs the caller
-    // nothing, however long it takes to read.
+    // nothing, however long it takes to read. One the worker keeps current needs no new reading.
     const bool ready = m_answerPoint == physical;
+    if (ready && m_answerWatched)
+        return m_answer;
     m_request = physical;
     const std::uint64_t number = ++m_requested;
     if (ready) {
         std::optional<std::u16string> answer = m_answer;
         // Woken after the lock is let go, the worker does not wake only to wait for it.
         lock.unlock();
-        m_requestMade.notify_one();
+        wakeWorker();
         return answer;
     }
     lock.unlock();
-    m_requestMade.notify_one();
+    wakeWorker();
     lock.lock();
     m_answerMade.wait_for(lock, AnswerWait, [&] { return m_answered >= number || m_answerPoint == physical; });
     return m_answer;
@@ -226,29 +245,63 @@ void PointerTextSourceAtspi::run()
     };
     GMainContext* const contexts[2] = {context, defaultContext};
     ConnectionLook connections;
+    // The point of the last reading, while that reading asked no other program: only what the
+    // server reports can change it, and the worker reads it again when the server does.
+    bool watching = false;
+    QPoint watched;
+    Clock::time_point lastReading;
     for (;;) {
         QPoint p;
-        std::uint64_t number = 0;
+        std::optional<std::uint64_t> number;
         {
-            std::unique_lock lock(m_mutex);
-            if (!m_requestMade.wait_for(lock, IdleDrain, [&] { return m_stop || m_request.has_value(); })) {
-                lock.unlock();
-                drain();
-                continue;
-            }
+            std::lock_guard lock(m_mutex);
             if (m_stop)
                 break;
-            p = *m_request;
-            m_request.reset();
-            number = m_requested;
+            if (m_request) {
+                p = *m_request;
+                m_request.reset();
+                number = m_requested;
+            }
         }
+        if (!number) {
+            // Asleep until asked, or until the server reports a change for the watched point.
+            const auto sinceReading = Clock::now() - lastReading;
+            const bool watchServer = watching && sinceReading >= WatchedEvery;
+            int timeoutMs = IdleDrainMs;
+            if (watching && !watchServer)
+                timeoutMs = int(std::chrono::ceil<std::chrono::milliseconds>(WatchedEvery - sinceReading).count());
+            if (m_wake < 0)
+                timeoutMs = std::min(timeoutMs, 5);  // no way to be woken: look often
+            // Events a reply brought along are in the library's queue already, never on the socket.
+            if (watchServer && windows.hasQueuedEvents()) {
+                p = watched;
+            } else {
+                pollfd fds[2] = {{m_wake, POLLIN, 0}, {windows.connectionFd(), POLLIN, 0}};
+                const int ready = poll(fds, watchServer ? 2 : 1, timeoutMs);
+                if (ready > 0 && (fds[0].revents & POLLIN)) {
+                    std::uint64_t count = 0;
+                    if (read(m_wake, &count, sizeof count) < 0) {
+                        // Already emptied: nothing more to take.
+                    }
+                    continue;
+                }
+                if (ready <= 0 || !watchServer || !fds[1].revents) {
+                    drain();
+                    continue;
+                }
+                p = watched;
+            }
+        }
+        lastReading = Clock::now();
         // What the connections brought since the last reading is handled before this one.
         const bool windowsReadable = connections.look(contexts, windows.connectionFd());
         std::optional<QString> answer;
+        bool askedOthers = false;
         if (const std::optional<TopLevel> top = windows.at(p, windowsReadable)) {
             answer = top->title;
             // Never its own process: that would wait on its own window's thread.
             if (atspiUp && top->pid > 0 && top->pid != ownPid) {
+                askedOthers = true;
                 const auto start = Clock::now();
                 if (hung.skipped(top->pid, start)) {
                     // A hung application: no reading at all rather than its title.
@@ -270,9 +323,13 @@ void PointerTextSourceAtspi::run()
             std::lock_guard lock(m_mutex);
             m_answer = std::move(text);
             m_answerPoint = p;
-            m_answered = number;
+            m_answerWatched = !askedOthers;
+            if (number)
+                m_answered = *number;
         }
         m_answerMade.notify_all();
+        watching = !askedOthers;
+        watched = p;
     }
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);

@@ -33,8 +33,11 @@ bool enableAccessibility();
 // moment for the answer and otherwise gets the latest one, so a hung program never stalls it
 // (and one that keeps timing out is skipped for a while, see HungProgramGuard). A request for the
 // point read last gets that reading at once (and a fresh one is made for the next request), so a
-// resting pointer costs the caller nothing. Needs prepareAccessibilityClient() before the
-// application object.
+// resting pointer costs the caller nothing. A reading that asked no other program (a window that
+// does not name its process gives its X11 title; the bare desktop) changes only when the server
+// says so: the worker then watches the connection for that and reads again by itself, and a
+// caller asking for that point again does not wake it. Needs prepareAccessibilityClient() before
+// the application object.
 class PointerTextSourceAtspi : public PointerTextSource {
 public:
     // Where the pointer is, in physical pixels of the whole desktop. By default the toolkit asks
@@ -51,10 +54,11 @@ public:
 
 private:
     void run();
+    void wakeWorker();
 
     PhysicalPointer m_pointer;
     std::mutex m_mutex;
-    std::condition_variable m_requestMade;  // the worker waits on it
+    int m_wake = -1;                        // eventfd: a request or the stop, for the worker's poll
     std::condition_variable m_answerMade;   // textAt waits on it
     bool m_stop = false;
     std::optional<QPoint> m_request;      // physical pixels, not yet taken by the worker
@@ -62,6 +66,7 @@ private:
     std::uint64_t m_answered = 0;         // number of the request the answer belongs to
     std::optional<std::u16string> m_answer;  // the latest finished reading
     std::optional<QPoint> m_answerPoint;  // physical pixels: where it was read
+    bool m_answerWatched = false;         // the worker keeps that answer current by itself
     bool m_drainDefaultContext = false;   // GLib's default context is the worker's to iterate
     std::thread m_worker;
 };

@@ -140,6 +140,12 @@ int X11TopLevelWindows::connectionFd() const
     return m_display ? ConnectionNumber(m_display) : -1;
 }
 
+bool X11TopLevelWindows::hasQueuedEvents()
+{
+    // Moves what XCB took in with a reply to Xlib's queue, without reading the socket.
+    return m_display && XEventsQueued(m_display, QueuedAlready) > 0;
+}
+
 // Reads what the server sent without waiting: one look at the connection, no round trip.
 void X11TopLevelWindows::takeEvents(bool readable)
 {

@@ -39,6 +39,9 @@ public:
 
     // The connection's socket; -1 without a display.
     int connectionFd() const;
+    // Whether events already read from the connection wait to be taken: a poll of the socket
+    // does not show them.
+    bool hasQueuedEvents();
 
 private:
     void select(XID w, long mask);

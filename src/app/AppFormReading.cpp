@@ -71,13 +71,16 @@ QString ownCaption(QWidget* w, QPoint screenPoint)
 
 // Whether the point lies in one of the program's own windows, frames included. Only then can
 // widgetAt find anything; it asks the display server which window is on top, round trips that
-// a tick need not make while the pointer is elsewhere. The toolkit's list of windows, not of
-// top-level widgets: that one is made by looking through every widget of the program.
+// a tick need not make while the pointer is elsewhere. The toolkit's own list of all its windows
+// (a shared copy, where the list of top-level windows is built anew on every call, and the list
+// of top-level widgets by looking through every widget): hidden ones and child windows are
+// passed over before their place is worked out.
 bool overOwnWindow(QPoint screenPoint)
 {
-    const QWindowList windows = QGuiApplication::topLevelWindows();
-    return std::any_of(windows.begin(), windows.end(),
-                       [&](const QWindow* w) { return w->isVisible() && w->frameGeometry().contains(screenPoint); });
+    const QWindowList windows = QGuiApplication::allWindows();
+    return std::any_of(windows.begin(), windows.end(), [&](const QWindow* w) {
+        return w->isVisible() && w->isTopLevel() && w->type() != Qt::Desktop && w->frameGeometry().contains(screenPoint);
+    });
 }
 
 } // namespace

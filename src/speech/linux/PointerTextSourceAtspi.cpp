@@ -169,10 +169,12 @@ std::optional<ScreenPoint> PointerTextSourceAtspi::pointerPosition()
         const QPoint p = QCursor::pos();
         return ScreenPoint{p.x(), p.y()};
     }
+    m_lastPointer.reset();
     const std::optional<ScreenPoint> reading = m_pointer();
     if (!reading)
         return std::nullopt;
     const QPoint physical(reading->x, reading->y);
+    ScreenPoint logical = *reading;
     // The inverse of textAt's scaling: each screen keeps its top-left corner in both systems.
     for (const QScreen* screen : QGuiApplication::screens()) {
         const qreal ratio = screen->devicePixelRatio();
@@ -180,21 +182,27 @@ std::optional<ScreenPoint> PointerTextSourceAtspi::pointerPosition()
         const QPoint offset = physical - g.topLeft();
         if (offset.x() >= 0 && offset.y() >= 0 && offset.x() < qRound(g.width() * ratio) && offset.y() < qRound(g.height() * ratio)) {
             const QPoint p = g.topLeft() + QPoint(qFloor(offset.x() / ratio), qFloor(offset.y() / ratio));
-            return ScreenPoint{p.x(), p.y()};
+            logical = ScreenPoint{p.x(), p.y()};
+            break;
         }
     }
-    return reading;
+    m_lastPointer = logical;
+    m_lastPhysical = physical;
+    return logical;
 }
 
 std::optional<std::u16string> PointerTextSourceAtspi::textAt(ScreenPoint point)
 {
-    const QPoint screenPoint(point.x, point.y);
-    // The toolkit's positions are in device-independent pixels, X11 and AT-SPI use physical ones;
-    // each screen's top-left corner is the same in both.
-    const QScreen* screen = QGuiApplication::screenAt(screenPoint);
-    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
-    const QPoint physical = origin + QPoint(qRound((screenPoint.x() - origin.x()) * ratio), qRound((screenPoint.y() - origin.y()) * ratio));
+    QPoint physical = m_lastPhysical;
+    if (point != m_lastPointer) {
+        // The toolkit's positions are in device-independent pixels, X11 and AT-SPI use physical
+        // ones; each screen's top-left corner is the same in both.
+        const QPoint screenPoint(point.x, point.y);
+        const QScreen* screen = QGuiApplication::screenAt(screenPoint);
+        const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+        const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+        physical = origin + QPoint(qRound((screenPoint.x() - origin.x()) * ratio), qRound((screenPoint.y() - origin.y()) * ratio));
+    }
     std::unique_lock lock(m_mutex);
     // The worker already read this very point for an earlier request: that answer now, and a
     // fresh reading for the next call. So a text under a resting pointer costs the caller

@@ -49,6 +49,7 @@ public:
     PointerTextSourceAtspi(const PointerTextSourceAtspi&) = delete;
     PointerTextSourceAtspi& operator=(const PointerTextSourceAtspi&) = delete;
 
+    // Both from one thread, the caller's.
     std::optional<ScreenPoint> pointerPosition() override;
     std::optional<std::u16string> textAt(ScreenPoint screenPoint) override;
 
@@ -57,6 +58,10 @@ private:
     void wakeWorker();
 
     PhysicalPointer m_pointer;
+    // The last reading of m_pointer, in both systems: textAt at that point needs no conversion
+    // back (which at fractional scales may land on a neighbouring pixel).
+    std::optional<ScreenPoint> m_lastPointer;
+    QPoint m_lastPhysical;
     std::mutex m_mutex;
     int m_wake = -1;                        // eventfd: a request or the stop, for the worker's poll
     std::condition_variable m_answerMade;   // textAt waits on it

@@ -280,7 +280,7 @@ void PointerTextSourceAtspi::run()
                 timeoutMs = int(std::chrono::ceil<std::chrono::milliseconds>(WatchedEvery - sinceReading).count());
             if (m_wake < 0)
                 timeoutMs = std::min(timeoutMs, 5);  // no way to be woken: look often
-            // Events a reply brought along are in the library's queue already, never on the socket.
+            // Events a reply brought along never show on the socket.
             if (watchServer && windows.hasQueuedEvents()) {
                 p = watched;
             } else {

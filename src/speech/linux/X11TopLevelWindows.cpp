@@ -142,8 +142,8 @@ int X11TopLevelWindows::connectionFd() const
 
 bool X11TopLevelWindows::hasQueuedEvents()
 {
-    // Moves what XCB took in with a reply to Xlib's queue, without reading the socket.
-    return m_display && XEventsQueued(m_display, QueuedAlready) > 0;
+    // Xlib's own count alone misses what XCB took in with a reply; this moves that to Xlib's queue.
+    return m_display && XEventsQueued(m_display, QueuedAfterReading) > 0;
 }
 
 // Reads what the server sent without waiting: one look at the connection, no round trip.

@@ -39,8 +39,8 @@ public:
 
     // The connection's socket; -1 without a display.
     int connectionFd() const;
-    // Whether events already read from the connection wait to be taken: a poll of the socket
-    // does not show them.
+    // Whether events wait to be taken, on the socket or already read from it (brought along with
+    // a reply, which a poll of the socket does not show). One read of the socket, no round trip.
     bool hasQueuedEvents();
 
 private:

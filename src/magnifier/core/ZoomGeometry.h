@@ -22,6 +22,12 @@ struct ZoomRect {
     bool contains(ZoomPoint p) const { return left <= p.x && p.x < right && top <= p.y && p.y < bottom; }
     bool encloses(const ZoomRect& r) const { return left <= r.left && top <= r.top && r.right <= right && r.bottom <= bottom; }
     bool overlaps(const ZoomRect& r) const { return r.left < right && left < r.right && r.top < bottom && top < r.bottom; }
+    // The part both cover; empty (width or height 0 or less) where they do not overlap.
+    ZoomRect intersected(const ZoomRect& r) const
+    {
+        return {left > r.left ? left : r.left, top > r.top ? top : r.top, right < r.right ? right : r.right,
+                bottom < r.bottom ? bottom : r.bottom};
+    }
     friend bool operator==(const ZoomRect&, const ZoomRect&) = default;
 };
 

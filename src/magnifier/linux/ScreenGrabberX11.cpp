@@ -315,8 +315,7 @@ struct ScreenGrabberX11::State {
 
     void addDrawn(const ZoomRect& r)
     {
-        const ZoomRect part{std::max(r.left, lastArea.left), std::max(r.top, lastArea.top), std::min(r.right, lastArea.right),
-                            std::min(r.bottom, lastArea.bottom)};
+        const ZoomRect part = r.intersected(lastArea);
         if (drawnPart.width() <= 0 || drawnPart.height() <= 0)
             drawnPart = part;
         else
@@ -895,8 +894,7 @@ std::optional<ConstPixelRows> ScreenGrabberX11::grab(const ZoomRect& area)
 
 std::optional<ConstPixelRows> ScreenGrabberX11::copy(const ZoomRect& area)
 {
-    const ZoomRect onScreen{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, m->rootSize.width),
-                            std::min(area.bottom, m->rootSize.height)};
+    const ZoomRect onScreen = area.intersected({0, 0, m->rootSize.width, m->rootSize.height});
     std::optional<ConstPixelRows> captured;
     if (onScreen.width() > 0 && onScreen.height() > 0) {
         captured = m->capture(onScreen);

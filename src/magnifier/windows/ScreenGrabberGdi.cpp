@@ -79,8 +79,7 @@ std::optional<ConstPixelRows> ScreenGrabberGdi::grab(const ZoomRect& area)
     const ZoomRect screen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
                           GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
                           GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-    const ZoomRect on{std::max(area.left, screen.left), std::max(area.top, screen.top),
-                      std::min(area.right, screen.right), std::min(area.bottom, screen.bottom)};
+    const ZoomRect on = area.intersected(screen);
     const bool partly = on.width() < w || on.height() < h;
     if (partly)
         std::memset(m_pixels, 0, std::size_t(w) * std::size_t(h) * sizeof(std::uint32_t));

@@ -119,4 +119,21 @@ TEST(ZoomRectContains, RightAndBottomAreOutside)
     EXPECT_FALSE(window.contains({99, 100}));
 }
 
+// The damage reports, the crosshair and the copies off the screen decide by these: rectangles
+// that only touch share no pixel.
+TEST(ZoomRectRelations, TouchingRectanglesShareNothing)
+{
+    const ZoomRect area{100, 100, 200, 150};
+    EXPECT_TRUE(area.overlaps({199, 149, 300, 300}));
+    EXPECT_FALSE(area.overlaps({200, 100, 300, 150}));  // right of it, edge to edge
+    EXPECT_FALSE(area.overlaps({100, 50, 200, 100}));   // above it, edge to edge
+    EXPECT_TRUE(area.encloses(area));
+    EXPECT_TRUE(area.encloses({150, 120, 200, 150}));
+    EXPECT_FALSE(area.encloses({150, 120, 201, 150}));
+    EXPECT_EQ(area.intersected({150, 0, 400, 120}), (ZoomRect{150, 100, 200, 120}));
+    EXPECT_EQ(area.intersected({-50, -50, 1280, 1024}), area);
+    const ZoomRect apart = area.intersected({300, 300, 400, 400});
+    EXPECT_TRUE(apart.width() <= 0 || apart.height() <= 0);
+}
+
 } // namespace

@@ -250,7 +250,8 @@ struct ScreenGrabberX11::State {
     // The root window grows and shrinks with the monitors; its ConfigureNotify tells the new size.
     // Each frame's round trips already read what the server sent, so a grab only looks at the
     // queue; the size query alone also reads what has arrived.
-    void takeEvents(Look look)
+    // True when the connection was read.
+    bool takeEvents(Look look)
     {
         // A frame asks several times; a look at the connection within moments of the last one (or
         // of a reply, which brings everything sent before it) finds nothing worth a system call.
@@ -260,6 +261,14 @@ struct ScreenGrabberX11::State {
         else if (look == Look::Read)
             lastRead = now;
         takeQueued(look);
+        return look == Look::Read;
+    }
+
+    // One read of the connection, however recent the last.
+    void readNow()
+    {
+        lastRead = std::chrono::steady_clock::now();
+        takeQueued(Look::Read);
     }
 
     // What the server sent. The events are XCB's (Xlib leaves them to it, see the constructor):
@@ -422,9 +431,16 @@ struct ScreenGrabberX11::State {
     {
         if (!damage || (ahead.pending && ahead.area == area))
             return true;
-        takeEvents(Look::Read);
+        const bool read = takeEvents(Look::Read);
         if ((!haveLast && !serverCopy) || drawnSince || area != lastArea)
             return true;
+        // A frame is skipped on what the connection holds now, not on a look a moment ago: a report
+        // that came in since must not wait for the next frame.
+        if (!read) {
+            readNow();
+            if (drawnSince)
+                return true;
+        }
         if (++quietFrames >= CheckDamageEvery) {
             checkNext = true;
             return true;
@@ -665,8 +681,7 @@ struct ScreenGrabberX11::State {
             return std::nullopt;
         // In place of the round trip, which would have brought everything the server sent: a read
         // of the connection, even right after another.
-        lastRead = std::chrono::steady_clock::now();
-        takeQueued(Look::Read);
+        readNow();
         if (verifying) {
             xcb_query_pointer_reply_t* reply = nullptr;
             xcb_generic_error_t* error = nullptr;

@@ -253,14 +253,38 @@ void PointerTextSourceAtspi::run()
     };
     GMainContext* const contexts[2] = {context, defaultContext};
     ConnectionLook connections;
-    // The point of the last reading, while that reading asked no other program: only what the
-    // server reports can change it, and the worker reads it again when the server does.
-    bool watching = false;
-    QPoint watched;
     Clock::time_point lastReading;
+    // Asleep until asked, or, while the last reading asked no other program, until the server
+    // reports a change (at most once per WatchedEvery): true when that reading is to be made again.
+    auto serverReported = [&](bool watching) {
+        const auto sinceReading = Clock::now() - lastReading;
+        const bool watchServer = watching && sinceReading >= WatchedEvery;
+        int timeoutMs = IdleDrainMs;
+        if (watching && !watchServer)
+            timeoutMs = int(std::chrono::ceil<std::chrono::milliseconds>(WatchedEvery - sinceReading).count());
+        if (m_wake < 0)
+            timeoutMs = std::min(timeoutMs, 5);  // no way to be woken: look often
+        // Events a reply brought along never show on the socket.
+        if (watchServer && windows.hasQueuedEvents())
+            return true;
+        pollfd fds[2] = {{m_wake, POLLIN, 0}, {windows.connectionFd(), POLLIN, 0}};
+        const int ready = poll(fds, watchServer ? 2 : 1, timeoutMs);
+        if (ready > 0 && (fds[0].revents & POLLIN)) {
+            std::uint64_t count = 0;
+            if (read(m_wake, &count, sizeof count) < 0) {
+                // Already emptied: nothing more to take.
+            }
+            return false;
+        }
+        if (ready > 0 && watchServer && fds[1].revents)
+            return true;
+        drain();
+        return false;
+    };
     for (;;) {
         QPoint p;
         std::optional<std::uint64_t> number;
+        bool watching = false;
         {
             std::lock_guard lock(m_mutex);
             if (m_stop)
@@ -269,37 +293,13 @@ void PointerTextSourceAtspi::run()
                 p = *m_request;
                 m_request.reset();
                 number = m_requested;
+            } else if (m_answerWatched && m_answerPoint) {
+                p = *m_answerPoint;
+                watching = true;
             }
         }
-        if (!number) {
-            // Asleep until asked, or until the server reports a change for the watched point.
-            const auto sinceReading = Clock::now() - lastReading;
-            const bool watchServer = watching && sinceReading >= WatchedEvery;
-            int timeoutMs = IdleDrainMs;
-            if (watching && !watchServer)
-                timeoutMs = int(std::chrono::ceil<std::chrono::milliseconds>(WatchedEvery - sinceReading).count());
-            if (m_wake < 0)
-                timeoutMs = std::min(timeoutMs, 5);  // no way to be woken: look often
-            // Events a reply brought along never show on the socket.
-            if (watchServer && windows.hasQueuedEvents()) {
-                p = watched;
-            } else {
-                pollfd fds[2] = {{m_wake, POLLIN, 0}, {windows.connectionFd(), POLLIN, 0}};
-                const int ready = poll(fds, watchServer ? 2 : 1, timeoutMs);
-                if (ready > 0 && (fds[0].revents & POLLIN)) {
-                    std::uint64_t count = 0;
-                    if (read(m_wake, &count, sizeof count) < 0) {
-                        // Already emptied: nothing more to take.
-                    }
-                    continue;
-                }
-                if (ready <= 0 || !watchServer || !fds[1].revents) {
-                    drain();
-                    continue;
-                }
-                p = watched;
-            }
-        }
+        if (!number && !serverReported(watching))
+            continue;
         lastReading = Clock::now();
         // What the connections brought since the last reading is handled before this one.
         const bool windowsReadable = connections.look(contexts, windows.connectionFd());
@@ -336,8 +336,6 @@ void PointerTextSourceAtspi::run()
                 m_answered = *number;
         }
         m_answerMade.notify_all();
-        watching = !askedOthers;
-        watched = p;
     }
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
